@@ -1,5 +1,6 @@
 # Fails when a source file of a core folder (or its tests) includes a Qt header.
 set(found "")
+string(REPLACE "," ";" FOLDERS "${FOLDERS}")
 foreach(folder IN LISTS FOLDERS)
     file(GLOB_RECURSE sources
         ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.hpp ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.c)

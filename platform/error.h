@@ -10,7 +10,8 @@ namespace qmon {
 class Error : public std::runtime_error {
 public:
     Error(std::string kind, std::string text)
-        : std::runtime_error(Describe(kind, text)), kind_(std::move(kind)), text_(std::move(text)) {}
+        : std::runtime_error(Describe(kind, text)), kind_(std::move(kind)), text_(std::move(text)) {
+    }
     explicit Error(std::string text) : Error(std::string(), std::move(text)) {}
 
     const std::string& Kind() const noexcept { return kind_; }

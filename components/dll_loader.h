@@ -1,0 +1,35 @@
+#pragma once
+// Finds the install directory in the registry and loads the board components from it.
+
+#include "platform/dynamic_library.h"
+#include "platform/registry.h"
+
+#include <string>
+
+namespace qmon::components {
+
+class DllLoader {
+public:
+    // Uses the process-wide registry.
+    DllLoader();
+    explicit DllLoader(const platform::Registry& registry);
+
+    // "InstallDir" of the application key; registry errors reach the caller.
+    std::string GetQMONLocation() const;
+
+    // Each loads InstallDir + "/" + name (the loader adds ".so"); a null handle means the
+    // load failed.
+    platform::DynamicLibrary LoadTorvel() const { return Load("Torvel"); }
+    platform::DynamicLibrary LoadQuilm() const { return Load("Quilm"); }
+    platform::DynamicLibrary LoadSenvio() const { return Load("Senvio"); }
+    platform::DynamicLibrary LoadVornixDLL() const { return Load("Vornix"); }
+    platform::DynamicLibrary LoadClock() const { return Load("clock"); }
+    platform::DynamicLibrary LoadSysInfo() const { return Load("SystemInfoQMON"); }
+
+    platform::DynamicLibrary Load(const std::string& file_name) const;
+
+private:
+    const platform::Registry& registry_;
+};
+
+} // namespace qmon::components

@@ -1,0 +1,54 @@
+#pragma once
+/* Senvio: the sensor library. Counts, identifies and reads the board's sensors. All calls
+ * may come from several threads at once. */
+
+#include "components/component_abi.h"
+
+/* Sensor types. */
+#define SENVIO_TYPE_TEMPERATURE 0
+#define SENVIO_TYPE_VOLTAGE 1
+#define SENVIO_TYPE_FAN_TACH 2
+#define SENVIO_TYPE_FAN_CONTROLLED 4
+
+QMON_COMPONENT_EXPORT int32_t GetSensorCount(int32_t type);
+typedef int32_t (*GetSensorCountFn)(int32_t);
+QMON_COMPONENT_EXPORT int32_t IdentifySensor(int32_t type, int32_t index);
+typedef int32_t (*IdentifySensorFn)(int32_t, int32_t);
+QMON_COMPONENT_EXPORT double GetSensorCurrentValue(int32_t type, int32_t index);
+typedef double (*GetSensorCurrentValueFn)(int32_t, int32_t);
+QMON_COMPONENT_EXPORT int32_t QueueFanRedetect(void);
+typedef int32_t (*QueueFanRedetectFn)(void);
+QMON_COMPONENT_EXPORT int32_t GetSensorState(int32_t type, int32_t index);
+typedef int32_t (*GetSensorStateFn)(int32_t, int32_t);
+
+QMON_COMPONENT_EXPORT double GetSensorThresholdHigh(int32_t type, int32_t index,
+                                                    int32_t* last_update);
+QMON_COMPONENT_EXPORT double GetSensorThresholdLow(int32_t type, int32_t index,
+                                                   int32_t* last_update);
+QMON_COMPONENT_EXPORT double GetSensorNominalValue(int32_t type, int32_t index,
+                                                   int32_t* last_update);
+typedef double (*GetSensorThresholdFn)(int32_t, int32_t, int32_t*);
+
+/* Return non-zero when the value was accepted. */
+QMON_COMPONENT_EXPORT int32_t SetSensorThresholdHigh(int32_t type, int32_t index, double value,
+                                                     int32_t commit_time);
+QMON_COMPONENT_EXPORT int32_t SetSensorThresholdLow(int32_t type, int32_t index, double value,
+                                                    int32_t commit_time);
+QMON_COMPONENT_EXPORT int32_t SetSensorNominalValue(int32_t type, int32_t index, double value,
+                                                    int32_t commit_time);
+typedef int32_t (*SetSensorThresholdFn)(int32_t, int32_t, double, int32_t);
+
+/* Non-zero when a threshold changed since `last_update`. */
+QMON_COMPONENT_EXPORT int32_t ThresholdChanged(int32_t type, int32_t index, int32_t last_update);
+typedef int32_t (*ThresholdChangedFn)(int32_t, int32_t, int32_t);
+
+QMON_COMPONENT_EXPORT double GetDefaultThresholdLow(int32_t type, int32_t index);
+QMON_COMPONENT_EXPORT double GetDefaultThresholdHigh(int32_t type, int32_t index);
+typedef double (*GetDefaultThresholdFn)(int32_t, int32_t);
+
+QMON_COMPONENT_EXPORT int32_t SensorSupported(void);
+typedef int32_t (*SensorSupportedFn)(void);
+QMON_COMPONENT_EXPORT int32_t GetPollingInterval(void);
+typedef int32_t (*GetPollingIntervalFn)(void);
+QMON_COMPONENT_EXPORT int32_t SetPollingInterval(int32_t interval);
+typedef int32_t (*SetPollingIntervalFn)(int32_t);

@@ -1,0 +1,34 @@
+#include "platform/dynamic_library.h"
+
+#include <dlfcn.h>
+
+namespace qmon::platform {
+
+void DynamicLibrary::Closer::operator()(void* handle) const {
+    if (handle != nullptr) {
+        ::dlclose(handle);
+    }
+}
+
+DynamicLibrary DynamicLibrary::Load(const std::string& path_without_extension) {
+    DynamicLibrary lib;
+    lib.path_ = path_without_extension + ".so";
+    // RTLD_LOCAL keeps the components' identically named exports apart.
+    void* handle = ::dlopen(lib.path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = ::dlerror();
+        lib.error_ = why != nullptr ? why : "cannot load " + lib.path_;
+        return lib;
+    }
+    lib.handle_ = std::shared_ptr<void>(handle, Closer{});
+    return lib;
+}
+
+void* DynamicLibrary::Symbol(const char* name) const {
+    if (!handle_) {
+        return nullptr;
+    }
+    return ::dlsym(handle_.get(), name);
+}
+
+} // namespace qmon::platform
