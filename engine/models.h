@@ -1,0 +1,48 @@
+#pragma once
+// The models that live in libraries above the engine (cooling controller, burn-in, presets)
+// and what the engine itself asks of them. The engine creates them at the end of its
+// construction through builders supplied by the program, so the engine library does not
+// depend on theirs.
+
+#include <functional>
+
+namespace qmon::cooling {
+class Cooling;
+}
+namespace qmon::tuning {
+class BurnIn;
+class Presets;
+} // namespace qmon::tuning
+
+namespace qmon::engine {
+
+class QMONEngine;
+
+// What the engine asks of the cooling controller: whether its settings changed (AllowSave),
+// the monitor chip variant (construction step 10) and writing its firmware data on save.
+class CoolingModel {
+public:
+    virtual ~CoolingModel() = default;
+    virtual bool IsDirty() = 0;
+    virtual int GetStrayn6Type() = 0; // STRAYN6E or STRAYN6P
+    virtual void SaveAndReboot() = 0;
+};
+
+// What the engine's save asks of the burn-in model.
+class BurnInModel {
+public:
+    virtual ~BurnInModel() = default;
+    // Clears the clock generator's resume-mode bit; throws on failure.
+    virtual void ClearResModeBit() = 0;
+};
+
+// Builders called in this order after CMOS is built; each creates its model on the engine
+// and attaches it (QMONEngine::AttachCooling, AttachBurnIn, AttachPresets). An empty builder
+// leaves that model out.
+struct ModelBuilders {
+    std::function<void(QMONEngine&)> cooling;
+    std::function<void(QMONEngine&)> burn_in;
+    std::function<void(QMONEngine&)> presets;
+};
+
+} // namespace qmon::engine

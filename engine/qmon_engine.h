@@ -1,0 +1,166 @@
+#pragma once
+// The engine: the one application-wide object through which the windows reach the firmware
+// and the hardware. Its construction loads the setup-question store and the firmware
+// variable service, reads the platform data records and the setup value block, identifies
+// the board, sums the installed memory and creates the models. It also carries the message
+// bus and the first-run flag.
+
+#include "components/component_apis.h"
+#include "engine/cmos.h"
+#include "engine/component_provider.h"
+#include "engine/engine_constants.h"
+#include "engine/firmware_variables.h"
+#include "engine/message_bus.h"
+#include "engine/models.h"
+#include "engine/platform_data_records.h"
+#include "platform/registry.h"
+#include "sysinfo/sys_info.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qmon::engine {
+
+// What the engine is built from. Everything left empty takes the program's default.
+struct EngineEnvironment {
+    // The main window, kept as `monitor`; the engine never calls it.
+    void* monitor = nullptr;
+    // The registry ("InstallDir", "InitialRunFlag"); platform::SystemRegistry() when null.
+    platform::Registry* registry = nullptr;
+    // The components; the install directory's libraries (MakeLibraryComponents) when null.
+    std::shared_ptr<ComponentProvider> components;
+    // The user's locale (language_COUNTRY) for the firmware texts; the user's default
+    // locale when absent.
+    std::optional<std::string> locale_name;
+    // Cooling, BurnIn and Presets, created in that order after CMOS.
+    ModelBuilders models;
+};
+
+// The board identity cut from a firmware version string such as
+// "KR77220W.73K.0123.2006.0815.1200": characters 0-7, 2-4 and 9-11 (shorter strings give
+// shorter or empty parts).
+struct BoardIdentity {
+    std::string BIOSID;
+    std::string ProductName;
+    std::string ChipsetNumber;
+    std::string OEMID;
+};
+BoardIdentity CutBoardIdentity(const std::string& bios_version);
+
+// The firmware version: the last "Version" pair of the first "BIOS" instance; absent when
+// there is none.
+std::optional<std::string> FirmwareVersion(const sysinfo::SysInfoMap& info);
+// The sum of every "Size" pair of every "Memory" instance, in MB. A size that is not a whole
+// decimal number throws qmon::Error("INTERNAL_ERROR", ...).
+std::uint64_t TotalMemoryMB(const sysinfo::SysInfoMap& info);
+
+class QMONEngine {
+public:
+    // Construction steps 1-10; throws qmon::Error on any failure (see the messages in
+    // qmon_engine.cpp). The error kinds are those of the failing step.
+    explicit QMONEngine(EngineEnvironment environment = {});
+    ~QMONEngine();
+    QMONEngine(const QMONEngine&) = delete;
+    QMONEngine& operator=(const QMONEngine&) = delete;
+
+    // --- message bus
+    void RegisterMessageHandler(int message, int data, MessageCallback callback);
+    // SUCCESS, or FAIL when nothing is registered or a callback threw; never throws.
+    int MessageHandler(int message, int data, std::optional<int> value = std::nullopt) const;
+
+    // 1 when the cooling controller or any question of QMON_UQIList has a pending change.
+    int AllowSave() const;
+    // Asks the setup-question store to restart the machine; the result is not examined.
+    void Reboot() const;
+
+    // "InitialRunFlag": its data, or absent when the value does not exist. A missing
+    // application key raises "An error occurred while reading Cooling defaults from the
+    // registry".
+    std::optional<std::uint32_t> IsInitialRun() const;
+    // Writes "InitialRunFlag" = 0; any registry error raises "An error occurred while
+    // writing Initial Run flag to registry".
+    void ClearInitialRunFlag();
+
+    // Saving to firmware (engine_save.cpp).
+    void Save(int kind);
+    void SaveAndReboot();
+
+    // --- attaching the models above the engine (called by their builders)
+    void AttachCooling(std::shared_ptr<cooling::Cooling> cooling,
+                       std::shared_ptr<CoolingModel> model);
+    void AttachBurnIn(std::shared_ptr<tuning::BurnIn> burn_in, std::shared_ptr<BurnInModel> model);
+    void AttachPresets(std::shared_ptr<tuning::Presets> presets);
+
+    // What the engine was built with, for the models that load further components.
+    platform::Registry& registry() const { return *registry_; }
+    ComponentProvider& components() const { return *components_; }
+    // What the engine asks of the attached cooling controller / burn-in model (null before).
+    CoolingModel* cooling_model() const { return cooling_model_.get(); }
+    BurnInModel* burn_in_model() const { return burn_in_model_.get(); }
+
+    // --- members
+    void* monitor = nullptr;
+    components::TorvelApi Torvel;
+    components::QuilmApi Quilm;
+
+    // Platform data records (defaults hold when a record is missing).
+    std::uint32_t CurrentMemoryFrequency = 0;
+    std::int32_t tControl = 0;
+    std::vector<FsbStep> fsbFrequencySSDList;
+    std::vector<BusStep> pciFrequencySSDList;
+    std::vector<BusStep> pcieFrequencySSDList;
+    int FsbUsesPercentage = 0;
+    std::uint32_t CPU_Multiplier = 16;
+    std::uint32_t BoardFormFactor = 0; // 0 ATX, 1 BTX; 0 when no record gives it
+    std::uint32_t ProcessorInfo = 0;
+    int ProcessorInfoUnconstrained = 0;
+    int ProcessorInfoUnlocked = 0;
+    int ProcessorInfoArdane = 0;
+    int ProcessorInfoBressel = 0;
+    std::uint32_t fsbFrequencyMin = 0;
+    std::uint32_t fsbFrequencyMax = 0;
+    std::int8_t fsbFrequencyStep = 0;
+
+    // The setup value block: QuestionValueSize entries, each a byte value 0-255 as read (the
+    // save writes chosen values into it and checks their range before writing).
+    std::uint32_t QuestionValueSize = 0;
+    std::vector<std::uint32_t> QuestionValueList;
+    // The buffers of the "Setup" read, reused for the write-back.
+    SetupVariableAccess SetupAccess;
+
+    std::unique_ptr<sysinfo::SysInfo> SysInfo;
+    // Board identity; all empty when the collector reports no firmware version.
+    std::string BIOSID;
+    std::string ProductName;
+    std::string ChipsetNumber;
+    std::string OEMID;
+    std::uint64_t TotalPhys = 0; // MB
+
+    std::unique_ptr<engine::CMOS> CMOS;
+    std::shared_ptr<cooling::Cooling> Cooling;
+    std::shared_ptr<tuning::BurnIn> BurnIn;
+    std::shared_ptr<tuning::Presets> Preset;
+
+    int StraynType = STRAYN6E;
+    int CpuTempIsOffset = 0;
+
+private:
+    void LoadComponents();
+    void ReadPlatformData();
+    void ReadSetupBlock();
+    void IdentifyBoard();
+    void CreateModels(const ModelBuilders& builders);
+    void ApplyMonitorChip();
+
+    platform::Registry* registry_ = nullptr;
+    std::shared_ptr<ComponentProvider> components_;
+    std::string locale_name_;
+    std::shared_ptr<CoolingModel> cooling_model_;
+    std::shared_ptr<BurnInModel> burn_in_model_;
+    MessageBus msgHandler;
+};
+
+} // namespace qmon::engine
