@@ -1,0 +1,95 @@
+#pragma once
+// The worker pool: a few threads serving one first-in-first-out request queue. Requests
+// are fire-and-forget; a caller that needs a result arranges it inside the callable.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace qmon {
+
+// The queue shared by the workers of one pool; safe for several producers and consumers.
+class RequestQueue {
+public:
+    using Request = std::function<void()>;
+
+    void Put(Request request);
+    // Waits for the oldest request; returns false once the queue is closed.
+    bool Take(Request& request);
+    // Drops waiting requests and wakes every waiting worker so that it ends.
+    void Close();
+
+    // Bookkeeping of live workers, for the pool's owner and for tests.
+    void WorkerStarted();
+    void WorkerEnded();
+    int LiveWorkers() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Request> requests_;
+    bool closed_ = false;
+    int liveWorkers_ = 0;
+};
+
+// One worker thread. It runs requests until the queue closes or a request throws; a
+// throwing request ends this worker (the error goes to standard error) and no replacement
+// is started. The thread does not keep the process alive: it is detached when the worker
+// object goes away.
+class Worker {
+public:
+    explicit Worker(std::shared_ptr<RequestQueue> queue);
+    ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    void performWork(RequestQueue::Request request);
+    // Waits for the thread to end; only meaningful after the queue was closed.
+    void Join();
+
+private:
+    static void run(std::shared_ptr<RequestQueue> queue);
+
+    std::shared_ptr<RequestQueue> queue_;
+    std::thread thread_;
+};
+
+class ThreadManager {
+public:
+    explicit ThreadManager(int threadcount);
+    // Closes the queue: requests not yet started are dropped, idle workers end, and a job
+    // that is running finishes on its own thread without anyone waiting for it.
+    ~ThreadManager();
+    ThreadManager(const ThreadManager&) = delete;
+    ThreadManager& operator=(const ThreadManager&) = delete;
+
+    // Queues a call of `callable` with copies of `arguments` and returns at once.
+    template <class Callable, class... Args> void Do(Callable&& callable, Args&&... arguments) {
+        auto request = [fn = std::forward<Callable>(callable),
+                        args = std::make_tuple(std::forward<Args>(arguments)...)]() mutable {
+            std::apply(fn, args);
+        };
+        if (last_ != nullptr) {
+            last_->performWork(std::move(request));
+        } else {
+            queue_->Put(std::move(request)); // a pool without workers never runs it
+        }
+    }
+
+    // Closes the queue and waits until every worker has ended (tests and orderly exits).
+    void StopAndJoin();
+    int LiveWorkers() const { return queue_->LiveWorkers(); }
+
+private:
+    std::shared_ptr<RequestQueue> queue_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    Worker* last_ = nullptr;
+};
+
+} // namespace qmon

@@ -1,0 +1,303 @@
+#include "ui/page_manager.h"
+
+#include "platform/error.h"
+#include "ui/gui_timer.h"
+#include "ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace qmon::ui {
+namespace {
+
+using testing::FakeHost;
+
+// A widget that counts what the page and the ticks do to it.
+class CountingWidget : public Widget {
+public:
+    CountingWidget() : Widget({"w"}, {}) {}
+    void RenderObject(Canvas*) override { ++renders; }
+    bool HasUpdateCurValue() const override { return true; }
+    void UpdateCurValue(const Value& value) override {
+        ++updates;
+        if (auto* number = std::get_if<Number>(&value)) {
+            last = static_cast<int>(number->Whole());
+        }
+    }
+    bool HasRenderForeground() const override { return true; }
+    void RenderForeground() override { ++draws; }
+
+    std::atomic<int> renders{0};
+    std::atomic<int> updates{0};
+    std::atomic<int> draws{0};
+    std::atomic<int> last{0};
+};
+
+ValueSource Constant(int value) {
+    return [value] { return Value(Number(value)); };
+}
+
+class PManagerTest : public ::testing::Test {
+protected:
+    // A page with one widget fed by a source.
+    Page* MakePage(CountingWidget** widget = nullptr) {
+        pages.push_back(std::make_unique<Page>(&canvas));
+        widgets.push_back(std::make_unique<CountingWidget>());
+        pages.back()->AddObject(widgets.back().get(), Constant(1));
+        if (widget != nullptr) {
+            *widget = widgets.back().get();
+        }
+        return pages.back().get();
+    }
+
+    Canvas canvas{50, 50};
+    FakeHost host;
+    ThreadManager pool{2};
+    std::vector<std::string> logged;
+    PManager manager{host, pool, [this](const std::string& text) { logged.push_back(text); }};
+    std::vector<std::unique_ptr<Page>> pages;
+    std::vector<std::unique_ptr<CountingWidget>> widgets;
+};
+
+struct OrderCase {
+    const char* name;
+    // (tag, parent or "")
+    std::vector<std::pair<std::string, std::string>> pages;
+    std::vector<std::string> renders; // RenderPage calls in order
+    std::vector<std::string> order;   // render order after the last call
+};
+
+class RenderOrderTest : public PManagerTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(RenderOrderTest, WalkFromTheRootFollowsTheFirstActiveChild) {
+    for (const auto& [tag, parent] : GetParam().pages) {
+        manager.AddPage(MakePage(), 0, 0, tag,
+                        parent.empty() ? std::nullopt : std::optional<std::string>(parent));
+    }
+    manager.InitPages();
+    for (const auto& tag : GetParam().renders) {
+        manager.RenderPage(tag);
+    }
+    EXPECT_EQ(manager.RenderOrderTags(), GetParam().order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderOrderTest,
+    ::testing::Values(OrderCase{"UnknownTagStillWalksFromTheFirstRecord",
+                                {{"root", ""}, {"a", "root"}, {"b", "root"}},
+                                {"nothing"},
+                                {"root", "a"}},
+                      OrderCase{"TwoActiveChildrenShowTheFirstAdded",
+                                {{"root", ""}, {"a", "root"}, {"b", "root"}},
+                                {"root"},
+                                {"root", "a"}},
+                      OrderCase{"NamedChildHidesItsSiblings",
+                                {{"root", ""}, {"a", "root"}, {"b", "root"}},
+                                {"b"},
+                                {"root", "b"}},
+                      OrderCase{
+                          "EachBranchRemembersItsShownChild",
+                          {{"root", ""}, {"a", "root"}, {"b", "root"}, {"a1", "a"}, {"a2", "a"}},
+                          {"a2", "b", "a"},
+                          {"root", "a", "a2"}},
+                      OrderCase{"DuplicateTagFollowsTheFirstRecord",
+                                {{"root", ""}, {"a", "root"}, {"a", "root"}, {"x", "a"}},
+                                {"a"},
+                                {"root", "a", "x"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PManagerTest, UnknownTagMarksEveryRootInactive) {
+    manager.AddPage(MakePage(), 0, 0, "root");
+    manager.AddPage(MakePage(), 0, 0, "other");
+    manager.AddPage(MakePage(), 0, 0, "child", "root");
+    manager.InitPages();
+    manager.RenderPage("missing");
+    const auto records = manager.Records();
+    EXPECT_EQ(records[0].active, 0);
+    EXPECT_EQ(records[1].active, 0);
+    EXPECT_EQ(records[2].active, 1);
+    EXPECT_EQ(manager.RenderOrderTags(), (std::vector<std::string>{"root", "child"}));
+}
+
+TEST_F(PManagerTest, DuplicatePageIsBuiltTwiceByInitPages) {
+    CountingWidget* widget = nullptr;
+    Page* page = MakePage(&widget);
+    manager.AddPage(page, 0, 0, "p");
+    manager.AddPage(page, 0, 0, "p");
+    manager.InitPages();
+    EXPECT_EQ(widget->renders, 2);
+    EXPECT_EQ(widget->updates, 2);
+    EXPECT_TRUE(manager.GetWindowInitStatus());
+}
+
+TEST_F(PManagerTest, TicksCountTicksAndFetchAndDrawOnlyDuePages) {
+    CountingWidget* widget = nullptr;
+    manager.AddPage(MakePage(&widget), 0, 0, "main", std::nullopt, 500, 50);
+    EXPECT_EQ(manager.MaxInterval(), 500);
+    manager.InitPages();
+    manager.RenderPage("main"); // fetches once, renders, queues the update chain, draws once
+    ASSERT_TRUE(testing::WaitFor([&] { return host.PendingTimers() == 2; }));
+    const int updatesBefore = widget->updates; // RenderPage + first update tick
+    const int drawsBefore = widget->draws;
+    for (int i = 0; i < 39; ++i) {
+        manager.UpdateObjects();
+        manager.DrawObjects();
+    }
+    // With 40 ticks in all per chain: fetched at counters 0 (twice), drawn every second tick.
+    EXPECT_EQ(widget->updates - updatesBefore, 1);
+    EXPECT_EQ(widget->draws - drawsBefore, 19);
+    EXPECT_EQ(host.PendingTimers(), 2 + 78); // every tick re-arms its chain
+}
+
+TEST_F(PManagerTest, DisabledRedrawStillUpdatesAndDrawsAgainWhenEnabled) {
+    CountingWidget* widget = nullptr;
+    manager.AddPage(MakePage(&widget), 0, 0, "main", std::nullopt, 25, 25);
+    manager.DisableRenderActive("main"); // before InitPages: no effect
+    manager.InitPages();
+    manager.RenderPage("main");
+    int draws = widget->draws;
+    EXPECT_EQ(draws, 1);
+    manager.DisableRenderActive("main");
+    const int updates = widget->updates;
+    manager.DrawObjects();
+    manager.UpdateObjects();
+    EXPECT_EQ(widget->draws, draws);
+    EXPECT_GT(widget->updates, updates);
+    manager.EnableRenderActive("main");
+    manager.DrawObjects();
+    EXPECT_EQ(widget->draws, draws + 1);
+}
+
+TEST_F(PManagerTest, DrawRequestZeroPausesRedrawsButNotFetching) {
+    CountingWidget* widget = nullptr;
+    manager.AddPage(MakePage(&widget), 0, 0, "main", std::nullopt, 25, 25);
+    manager.InitPages();
+    host.allowDraw = 0;
+    manager.RenderPage("main");
+    const int updates = widget->updates;
+    for (int i = 0; i < 4; ++i) {
+        manager.DrawObjects();
+        manager.UpdateObjects();
+    }
+    EXPECT_EQ(widget->draws, 0);
+    EXPECT_GE(widget->updates, updates + 4);
+    host.allowDraw = 1;
+    manager.DrawObjects();
+    EXPECT_EQ(widget->draws, 1);
+}
+
+TEST_F(PManagerTest, EntriesWithoutSourceAreOnlyRendered) {
+    Page page(&canvas);
+    CountingWidget plain;
+    page.AddObject(&plain);
+    manager.AddPage(&page, 0, 0, "main", std::nullopt, 25, 25);
+    manager.InitPages();
+    manager.RenderPage("main");
+    manager.UpdateObjects();
+    manager.DrawObjects();
+    EXPECT_EQ(plain.renders, 2);
+    EXPECT_EQ(plain.updates, 0);
+    EXPECT_EQ(plain.draws, 0);
+}
+
+TEST_F(PManagerTest, LastPageWithoutIntervalsStartsNoTicks) {
+    CountingWidget* first = nullptr;
+    manager.AddPage(MakePage(&first), 0, 0, "root", std::nullopt, 500, 50);
+    manager.AddPage(MakePage(), 0, 0, "child", "root", 0, 0);
+    manager.InitPages();
+    manager.RenderPage("child");
+    testing::ProcessEvents();
+    pool.StopAndJoin(); // anything queued would have run or been dropped by now
+    EXPECT_EQ(host.PendingTimers(), 0);
+    EXPECT_EQ(first->draws, 0);
+    EXPECT_EQ(first->updates, 2); // InitPages and RenderPage only
+}
+
+TEST_F(PManagerTest, InitPagesErrorsReachTheCaller) {
+    Page failing(&canvas);
+    CountingWidget after;
+    failing.AddObject(&after, []() -> Value { throw Error("SENSOR", "no reading"); });
+    failing.AddObject(&after, Constant(6));
+    manager.AddPage(&failing, 0, 0, "bad", std::nullopt, 25, 25);
+    EXPECT_THROW(manager.InitPages(), Error);
+    EXPECT_FALSE(manager.GetWindowInitStatus());
+    EXPECT_EQ(after.updates, 0);
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(PManagerTest, TickErrorsAreCaughtPerPageAndLogged) {
+    Page failing(&canvas);
+    CountingWidget before;
+    CountingWidget after;
+    bool fail = false;
+    failing.AddObject(&before, Constant(5));
+    failing.AddObject(&before, [&fail]() -> Value {
+        if (fail) {
+            throw Error("SENSOR", "no reading");
+        }
+        return Number(1);
+    });
+    failing.AddObject(&after, Constant(6));
+    CountingWidget* healthy = nullptr;
+    manager.AddPage(&failing, 0, 0, "bad", std::nullopt, 25, 25);
+    manager.AddPage(MakePage(&healthy), 0, 0, "good", "bad", 25, 25);
+    manager.InitPages();
+    manager.RenderPage("bad");
+    ASSERT_TRUE(testing::WaitFor([&] { return host.PendingTimers() >= 2; }));
+    fail = true;
+    const int afterUpdates = after.updates;
+    const int healthyUpdates = healthy->updates;
+    manager.UpdateObjects();
+    EXPECT_EQ(after.updates, afterUpdates);
+    EXPECT_EQ(healthy->updates, healthyUpdates + 1);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "Error Updating:  bad: SENSOR: no reading");
+    EXPECT_GE(host.PendingTimers(), 3); // the failing tick still re-armed itself
+}
+
+TEST_F(PManagerTest, ForceObjectUpdateWaitsForInitPages) {
+    CountingWidget* widget = nullptr;
+    manager.AddPage(MakePage(&widget), 0, 0, "main");
+    manager.ForceObjectUpdate();
+    EXPECT_EQ(widget->updates, 0);
+    manager.InitPages();
+    manager.RenderPage("main");
+    manager.ForceObjectUpdate();
+    EXPECT_EQ(widget->updates, 3);
+    EXPECT_EQ(manager.IsRendered("main"), 1);
+    EXPECT_EQ(manager.IsRendered("other"), 0);
+}
+
+// The window's timer in the real event loop.
+class QtHost : public PageHost {
+public:
+    void after(int ms, std::function<void()> fn) override { CallAfter(&context, ms, fn); }
+    int drawRequest() override { return 1; }
+    QObject context;
+};
+
+TEST(PManagerChains, ChainsRunOnThePoolUntilTheManagerGoes) {
+    Canvas canvas(50, 50);
+    QtHost host;
+    ThreadManager pool(2);
+    Page page(&canvas);
+    CountingWidget widget;
+    std::atomic<int> fetched{0};
+    page.AddObject(&widget, [&fetched] { return Value(Number(++fetched)); });
+    {
+        PManager manager(host, pool);
+        manager.AddPage(&page, 0, 0, "main", std::nullopt, 25, 25);
+        manager.InitPages();
+        manager.RenderPage("main");
+        manager.RenderPage("main"); // a second render starts no second chain
+        ASSERT_TRUE(testing::WaitFor([&] { return widget.draws >= 5 && widget.updates >= 5; }));
+    }
+    const int settled = widget.updates;
+    testing::ProcessEvents(10);
+    EXPECT_EQ(widget.updates, settled);
+}
+
+} // namespace
+} // namespace qmon::ui

@@ -1,0 +1,120 @@
+#include "app/thread_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace qmon {
+namespace {
+
+// A gate that jobs wait at until the test opens it.
+class Gate {
+public:
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+// Records what the jobs did, in order, and lets the test wait for a count.
+class Journal {
+public:
+    void Add(int value) {
+        std::lock_guard lock(mutex_);
+        entries_.push_back(value);
+        changed_.notify_all();
+    }
+    bool WaitForSize(std::size_t size) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10),
+                                 [&] { return entries_.size() >= size; });
+    }
+    std::vector<int> Entries() {
+        std::lock_guard lock(mutex_);
+        return entries_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> entries_;
+};
+
+TEST(ThreadManager, DoReturnsBeforeTheJobRunsEvenWhenAllWorkersAreBusy) {
+    ThreadManager pool(2);
+    Gate gate;
+    Journal started;
+    for (int i = 0; i < 3; ++i) {
+        pool.Do([&, i] {
+            started.Add(i);
+            gate.Wait();
+        });
+    }
+    // Two run at once; the third waits in the queue.
+    ASSERT_TRUE(started.WaitForSize(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(started.Entries().size(), 2u);
+    gate.Open();
+    ASSERT_TRUE(started.WaitForSize(3));
+    EXPECT_EQ(started.Entries().back(), 2);
+    pool.StopAndJoin();
+}
+
+TEST(ThreadManager, JobsStartInTheOrderQueued) {
+    ThreadManager pool(1);
+    Journal journal;
+    for (int i = 0; i < 20; ++i) {
+        pool.Do([&journal](int value) { journal.Add(value); }, i);
+    }
+    ASSERT_TRUE(journal.WaitForSize(20));
+    std::vector<int> expected;
+    for (int i = 0; i < 20; ++i) {
+        expected.push_back(i);
+    }
+    EXPECT_EQ(journal.Entries(), expected);
+    pool.StopAndJoin();
+}
+
+TEST(ThreadManager, AFailingJobEndsOneWorkerAndTheOtherGoesOn) {
+    ThreadManager pool(2);
+    Journal journal;
+    pool.Do([] { throw std::runtime_error("job failed"); });
+    for (int i = 0; i < 5; ++i) {
+        pool.Do([&journal, i] { journal.Add(i); });
+    }
+    ASSERT_TRUE(journal.WaitForSize(5));
+    for (int i = 0; i < 100 && pool.LiveWorkers() != 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(pool.LiveWorkers(), 1);
+    pool.StopAndJoin();
+    EXPECT_EQ(pool.LiveWorkers(), 0);
+}
+
+TEST(ThreadManager, ArgumentsAreCopiedAtTheCall) {
+    ThreadManager pool(1);
+    Journal journal;
+    int value = 7;
+    pool.Do([&journal](int v) { journal.Add(v); }, value);
+    value = 8;
+    ASSERT_TRUE(journal.WaitForSize(1));
+    EXPECT_EQ(journal.Entries().front(), 7);
+    pool.StopAndJoin();
+}
+
+} // namespace
+} // namespace qmon

@@ -1,0 +1,105 @@
+#pragma once
+// A window's page manager: the pages in a tree by parent tag, the chain of shown pages (the
+// render order), and two chains of 25 ms ticks on the worker pool that feed the shown
+// widgets new values and let them redraw.
+//
+// The render order and the page flags are guarded by one mutex; a tick takes a snapshot
+// and calls the pages without holding it. At most one update chain and one draw chain run
+// per manager. The destructor stops both chains and waits for a tick in progress.
+
+#include "app/thread_manager.h"
+#include "ui/error_out.h"
+#include "ui/page.h"
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qmon::ui {
+
+// What the page manager needs of its window.
+class PageHost {
+public:
+    virtual ~PageHost() = default;
+    // Calls `fn` once from the GUI event loop after `ms` milliseconds; callable from any
+    // thread.
+    virtual void after(int ms, std::function<void()> fn) = 0;
+    // 1 when drawing is allowed now; called from worker threads.
+    virtual int drawRequest() = 0;
+};
+
+struct PageRecord {
+    Page* page = nullptr;
+    int x = 0;
+    int y = 0;
+    std::string tag;
+    int active = 1;
+    std::optional<std::string> parentTag;
+    int interval = 0;
+    int drawInterval = 0;
+    int renderActive = 1;
+};
+
+class PManager {
+public:
+    static constexpr int kInterval = 25;
+
+    PManager(PageHost& masterWin, ThreadManager& thread, ErrorLog errorLog = AppendToErrorOut);
+    ~PManager();
+    PManager(const PManager&) = delete;
+    PManager& operator=(const PManager&) = delete;
+
+    void AddPage(Page* page, int x, int y, std::string tag,
+                 std::optional<std::string> parentTag = std::nullopt, int interval = 0,
+                 int drawInterval = 0);
+    void InitPages();
+    bool GetWindowInitStatus() const;
+    void RenderPage(const std::string& tag);
+    // One tick of each chain; each re-arms itself through the window's timer.
+    void UpdateObjects();
+    void DrawObjects();
+    void ForceObjectUpdate();
+    int IsRendered(const std::string& tag) const;
+    void DisableRenderActive(const std::string& tag);
+    void EnableRenderActive(const std::string& tag);
+
+    // Inspection.
+    std::vector<std::string> RenderOrderTags() const;
+    std::vector<PageRecord> Records() const;
+    int MaxInterval() const;
+
+private:
+    struct Control {
+        std::mutex mutex;
+        std::condition_variable idle;
+        bool alive = true;
+        int running = 0;
+    };
+    // Runs `tick` unless the manager is gone; keeps the manager alive meanwhile.
+    static void Guarded(const std::shared_ptr<Control>& control, const std::function<void()>& tick);
+    void Rearm(bool draw);
+    void SetRenderActive(const std::string& tag, int value);
+
+    PageHost& masterWin_;
+    ThreadManager& thread_;
+    ErrorLog errorLog_;
+    std::shared_ptr<Control> control_;
+
+    mutable std::mutex mutex_;
+    int maxInterval_ = kInterval;
+    int curInterval_ = 0;
+    int drawCounter_ = 0;
+    bool windowInitialized_ = false;
+    std::vector<std::shared_ptr<PageRecord>> pageList_;
+    std::vector<std::shared_ptr<PageRecord>> renderOrder_;
+    int update_ = 0;
+    int redraw_ = 0;
+    bool updateChain_ = false;
+    bool drawChain_ = false;
+};
+
+} // namespace qmon::ui

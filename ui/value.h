@@ -1,0 +1,56 @@
+#pragma once
+// Values that value sources hand to widgets. Whether a number is whole or a fraction
+// changes results (integer division rounds down, fractions divide exactly), so a Number
+// keeps that distinction.
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qmon::ui {
+
+class Number {
+public:
+    Number() = default;
+    Number(int value) : value_(static_cast<std::int64_t>(value)) {}
+    Number(long value) : value_(static_cast<std::int64_t>(value)) {}
+    Number(long long value) : value_(static_cast<std::int64_t>(value)) {}
+    Number(double value) : value_(value) {}
+
+    bool IsWhole() const { return std::holds_alternative<std::int64_t>(value_); }
+    std::int64_t Whole() const {
+        return IsWhole() ? std::get<std::int64_t>(value_)
+                         : static_cast<std::int64_t>(std::get<double>(value_));
+    }
+    double Real() const {
+        return IsWhole() ? static_cast<double>(std::get<std::int64_t>(value_))
+                         : std::get<double>(value_);
+    }
+
+    friend bool operator==(const Number& a, const Number& b) { return a.Real() == b.Real(); }
+
+private:
+    std::variant<std::int64_t, double> value_{std::int64_t{0}};
+};
+
+// A widget value: nothing, one number, a list of numbers (pair, triple, per-series list)
+// or a text.
+using Value = std::variant<std::monostate, Number, std::vector<Number>, std::string>;
+
+// Rounds to the nearest integer, halves away from zero.
+inline std::int64_t RoundHalfAway(double value) {
+    return static_cast<std::int64_t>(std::round(value));
+}
+
+// Integer division rounding toward negative infinity.
+inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) {
+        --q;
+    }
+    return q;
+}
+
+} // namespace qmon::ui
