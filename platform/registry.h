@@ -22,6 +22,9 @@ inline constexpr const char* kRegKeyNotFound = "REG_KEY_NOT_FOUND";
 inline constexpr const char* kRegValueNotFound = "REG_VALUE_NOT_FOUND";
 inline constexpr const char* kRegWrongType = "REG_WRONG_TYPE";
 inline constexpr const char* kRegFileError = "REG_FILE_ERROR";
+// A key or value name, or a string, that the registry cannot hold (an empty key name part,
+// a NUL or line break in a name, a NUL in a string, text that is not UTF-8).
+inline constexpr const char* kRegInvalidArgument = "REG_INVALID_ARGUMENT";
 
 class Registry {
 public:
@@ -55,7 +58,9 @@ public:
 // The registry kept in a ".reg" text file. Every read re-reads the file; every write takes
 // an exclusive lock on "<path>.lock", re-reads, changes and replaces the file atomically,
 // so concurrent writers in several processes lose nothing. A missing file is an empty
-// registry. A malformed file raises kRegFileError naming the line.
+// registry. A malformed file raises kRegFileError naming the line. A write also removes the
+// temporary files that writers killed mid-write left beside the file, so every writer of the
+// file must go through this registry (and its lock).
 std::unique_ptr<Registry> OpenFileRegistry(const std::string& path);
 
 // An in-memory registry for tests.
