@@ -39,6 +39,13 @@ private:
 // or a text.
 using Value = std::variant<std::monostate, Number, std::vector<Number>, std::string>;
 
+// A canvas position or a pair of whole numbers.
+struct Point {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
 // Rounds to the nearest integer, halves away from zero.
 inline std::int64_t RoundHalfAway(double value) {
     return static_cast<std::int64_t>(std::round(value));

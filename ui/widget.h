@@ -15,12 +15,6 @@
 
 namespace qmon::ui {
 
-struct Point {
-    int x = 0;
-    int y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-
 class Widget {
 public:
     Widget(Tags tag, Point anchor) : tag_(std::move(tag)), anchor_(anchor) {}
