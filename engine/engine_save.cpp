@@ -1,0 +1,31 @@
+// The engine's save: QMONEngine::Save and QMONEngine::SaveAndReboot over firmware_save.
+
+#include "engine/engine_constants.h"
+#include "engine/firmware_save.h"
+#include "engine/qmon_engine.h"
+
+#include <cstdlib>
+
+namespace qmon::engine {
+
+void QMONEngine::Save(int kind) {
+    FirmwareSaveTarget target;
+    target.question = [this](Uqi uqi) -> CMOSQuestion& { return CMOS->Question(uqi); };
+    target.cmos_save_and_reboot = [this] { CMOS->SaveAndReboot(); };
+    target.QuestionValueList = &QuestionValueList;
+    target.QuestionValueSize = QuestionValueSize;
+    target.SetupAccess = &SetupAccess;
+    target.ProductName = ProductName;
+    target.Quilm = Quilm;
+    target.burn_in = burn_in_model();
+    target.cooling = cooling_model();
+    SaveSettingsToFirmware(target, kind);
+}
+
+void QMONEngine::SaveAndReboot() {
+    // The process ends through exit(), so the exit hook appends its line to the error log.
+    SaveSettingsAndReboot([this] { return AllowSave(); }, [this] { Save(STANDARD_SAVE); },
+                          [this] { Reboot(); }, [](int code) { std::exit(code); });
+}
+
+} // namespace qmon::engine

@@ -1,0 +1,166 @@
+#include "engine/firmware_save.h"
+
+#include "engine/engine_constants.h"
+#include "platform/error.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace qmon::engine {
+
+namespace {
+
+constexpr const char* kSetupWriteError =
+    "Not able to obtain Larkmoor QMON Data information from the Torvel DLL";
+constexpr const char* kKR77220W = "KR77220W";
+
+bool Changed(const FirmwareSaveTarget& target, Uqi uqi) {
+    return target.question(uqi).IsDirty();
+}
+
+bool AnyChanged(const FirmwareSaveTarget& target, std::initializer_list<Uqi> uqis) {
+    return std::any_of(uqis.begin(), uqis.end(), [&](Uqi uqi) { return Changed(target, uqi); });
+}
+
+// Writes `value` as a single entry at the offset of `uqi`'s value.
+void Put(const FirmwareSaveTarget& target, std::vector<std::uint32_t>& block, Uqi uqi,
+         std::uint32_t value, std::size_t extra = 0) {
+    const std::size_t offset = target.question(uqi).QuestionValueOffset + extra;
+    if (offset >= block.size()) {
+        throw Error(INTERNAL_ERROR, "The value of question " + std::to_string(uqi) +
+                                        " lies beyond the setup value block");
+    }
+    block[offset] = value;
+}
+
+void CopyChangedValues(const FirmwareSaveTarget& target, std::vector<std::uint32_t>& block) {
+    for (const Uqi uqi : QMON_UQIList) {
+        const CMOSQuestion& question = target.question(uqi);
+        if (!question.IsDirty()) {
+            continue;
+        }
+        const std::uint32_t value = question.QuestionGUIValue.load();
+        if (question.QuestionValueLength == 2) {
+            Put(target, block, uqi, value % 256);
+            Put(target, block, uqi, value >> 8, 1);
+        } else {
+            Put(target, block, uqi, value);
+        }
+    }
+}
+
+void ApplyCompanionRules(const FirmwareSaveTarget& target, std::vector<std::uint32_t>& block) {
+    const bool kr77220w = target.ProductName == kKR77220W;
+    // Memory: the firmware honours hand-set timings only with manual memory control.
+    if (AnyChanged(target, {SDRAM_tRASmin_UQI, SDRAM_tCL_UQI, SDRAM_tRCD_UQI, SDRAM_tRP_UQI,
+                            Memory_Frequency_UQI}) ||
+        (Changed(target, DDR2_Voltage_UQI) && kr77220w) ||
+        (Changed(target, FSB_Frequency_Override_KR2_UQI) && kr77220w)) {
+        Put(target, block, SDRAM_Control_UQI, 2);
+        Put(target, block, Perf_Memory_Profile_UQI, 2);
+    }
+    if (Changed(target, Set_Processor_Multiplier_UQI)) {
+        Put(target, block, Processor_Ratio_Multiplier_UQI, 1);
+        Put(target, block, Do_you_wish_to_continue_CPU_BurnIn_UQI, 1);
+    }
+    if (Changed(target, CPU_VID_Value_UQI)) {
+        Put(target, block, VID_Override_Mode_UQI, 1);
+        Put(target, block, Do_you_wish_to_continue_CPU_BurnIn_UQI, 1);
+    }
+    if (AnyChanged(target,
+                   {CPU_Power_UQI, MCH_Voltage_Override_KR2_UQI, FSB_Voltage_Override_KR2_UQI})) {
+        Put(target, block, Do_you_wish_to_continue_CPU_BurnIn_UQI, 1);
+    }
+    if (Changed(target, FSB_Frequency_MHz_UQI)) {
+        Put(target, block, Do_you_wish_to_continue_CPU_BurnIn_UQI, 1);
+        Put(target, block, FSB_Frequency_Override_Auto_Manual_UQI, 1);
+    }
+    if (AnyChanged(target, {Host_Burn_in_Mode_Type_UQI, Host_Burn_in_Mode_Percentage_UQI,
+                            FSB_Frequency_Override_UQI, PCI_Burn_in_Mode_UQI,
+                            PCI_Express_Burn_in_Mode_UQI, MCH_Voltage_Override_UQI,
+                            FSB_Voltage_Override_UQI, Host_Extended_Burn_in_Mode_Percentage_UQI})) {
+        Put(target, block, Do_you_wish_to_continue_BurnIn_UQI, 1);
+    }
+    if (Changed(target, FSB_Voltage_Override_KR2_UQI)) {
+        if (target.burn_in == nullptr) {
+            throw Error(INTERNAL_ERROR, "No burn-in model to clear the clock's resume-mode bit");
+        }
+        target.burn_in->ClearResModeBit();
+    }
+}
+
+// The question whose value (or its second byte) lies at `offset`, for the error text.
+std::string QuestionAt(const FirmwareSaveTarget& target, std::size_t offset) {
+    for (const Uqi uqi : QMON_UQIList) {
+        const CMOSQuestion& question = target.question(uqi);
+        const std::size_t start = question.QuestionValueOffset;
+        const std::size_t length = question.QuestionValueLength == 2 ? 2 : 1;
+        if (offset >= start && offset < start + length) {
+            return "question " + std::to_string(uqi);
+        }
+    }
+    return "offset " + std::to_string(offset);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> BuildSetupBlock(const FirmwareSaveTarget& target, int kind) {
+    if (target.QuestionValueList == nullptr) {
+        throw Error(INTERNAL_ERROR, "No setup value block to save");
+    }
+    if (target.cmos_save_and_reboot) {
+        target.cmos_save_and_reboot();
+    }
+    // Work on a copy: the engine's block changes only once the firmware holds the new one.
+    std::vector<std::uint32_t> block = *target.QuestionValueList;
+    CopyChangedValues(target, block);
+    if (kind == STANDARD_SAVE) {
+        ApplyCompanionRules(target, block);
+    }
+    if (block.size() < target.QuestionValueSize) {
+        throw Error(INTERNAL_ERROR, "The setup value block is shorter than its size");
+    }
+    std::vector<std::uint8_t> bytes(target.QuestionValueSize);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (block[i] > 255) {
+            throw Error(INTERNAL_ERROR, "The value " + std::to_string(block[i]) + " of " +
+                                            QuestionAt(target, i) +
+                                            " does not fit the setup value block");
+        }
+        bytes[i] = static_cast<std::uint8_t>(block[i]);
+    }
+    return bytes;
+}
+
+void SaveSettingsToFirmware(const FirmwareSaveTarget& target, int kind) {
+    if (target.SetupAccess == nullptr || target.Quilm.SetVariable == nullptr) {
+        throw Error(INTERNAL_ERROR, "The firmware variable service is not available");
+    }
+    const std::vector<std::uint8_t> bytes = BuildSetupBlock(target, kind);
+    const SetupVariableAccess& access = *target.SetupAccess;
+    if (access.size != bytes.size()) {
+        throw Error(INTERNAL_ERROR, "The setup value block's size does not match its read");
+    }
+    if (target.Quilm.SetVariable(access.name.data(), access.guid.data(), access.attributes,
+                                 access.size, bytes.data()) != 0) {
+        throw Error(INTERNAL_ERROR, kSetupWriteError);
+    }
+    std::vector<std::uint32_t>& list = *target.QuestionValueList;
+    std::copy(bytes.begin(), bytes.end(), list.begin());
+    if (target.cooling != nullptr) {
+        target.cooling->SaveAndReboot();
+    }
+}
+
+void SaveSettingsAndReboot(const std::function<int()>& allow_save,
+                           const std::function<void()>& save, const std::function<void()>& reboot,
+                           const std::function<void(int)>& exit_process) {
+    if (allow_save() == 0) {
+        return;
+    }
+    save();
+    reboot();
+    exit_process(0);
+}
+
+} // namespace qmon::engine

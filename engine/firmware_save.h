@@ -1,0 +1,56 @@
+#pragma once
+// Saving the chosen setup values to firmware: the changed questions' GUI values go into the
+// setup value block, the companion settings the firmware needs to honour a change are added
+// (standard save only), the block is written back to the "Setup" variable, and the fan
+// controller writes its own firmware data.
+
+#include "components/component_apis.h"
+#include "engine/cmos_question.h"
+#include "engine/firmware_variables.h"
+#include "engine/models.h"
+#include "engine/uqi.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qmon::engine {
+
+// What a save reads and writes; the engine fills it from its members.
+struct FirmwareSaveTarget {
+    // The question of a UQI (CMOS's index); throws when there is none.
+    std::function<CMOSQuestion&(Uqi)> question;
+    // CMOS's SaveAndReboot, called first (it makes no change).
+    std::function<void()> cmos_save_and_reboot;
+    // The setup value block. It takes the written bytes once the write succeeded; a save
+    // that fails leaves it as it was.
+    std::vector<std::uint32_t>* QuestionValueList = nullptr;
+    std::uint32_t QuestionValueSize = 0;
+    // The buffers kept from the read of "Setup": name, GUID, attributes and size.
+    const SetupVariableAccess* SetupAccess = nullptr;
+    std::string ProductName;
+    components::QuilmApi Quilm;
+    BurnInModel* burn_in = nullptr;  // clears the clock's resume-mode bit
+    CoolingModel* cooling = nullptr; // writes the fan controller's data when it changed
+};
+
+// The setup value block a save of `kind` (STANDARD_SAVE or RESTORE_DEFAULTS) writes, built
+// from the target's block and questions. A standard save whose rules clear the clock's
+// resume-mode bit does so here, before any byte is written; its failure propagates. A value
+// that does not fit its bytes throws qmon::Error("INTERNAL_ERROR", ...) naming the question.
+std::vector<std::uint8_t> BuildSetupBlock(const FirmwareSaveTarget& target, int kind);
+
+// Save(kind): builds the block, writes it with SetVariable ("INTERNAL_ERROR", "Not able to
+// obtain Larkmoor QMON Data information from the Torvel DLL" when the service refuses), keeps
+// it as the engine's value block and lets the cooling controller write its data.
+void SaveSettingsToFirmware(const FirmwareSaveTarget& target, int kind);
+
+// SaveAndReboot: nothing at all when `allow_save` says there is nothing to save; otherwise
+// `save` (the standard save), `reboot`, then `exit_process(0)`. A failed save reaches the
+// caller before the reboot.
+void SaveSettingsAndReboot(const std::function<int()>& allow_save,
+                           const std::function<void()>& save, const std::function<void()>& reboot,
+                           const std::function<void(int)>& exit_process);
+
+} // namespace qmon::engine
