@@ -2,9 +2,9 @@
 
 #include "platform/error.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 namespace qmon::platform {
@@ -40,6 +40,22 @@ std::string_view Trim(std::string_view s) {
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && RegNamesEqual(s.substr(0, prefix.size()), prefix);
+}
+
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool LessNoCase(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const char x = FoldAscii(a[i]);
+        const char y = FoldAscii(b[i]);
+        if (x != y) {
+            return x < y;
+        }
+    }
+    return a.size() < b.size();
 }
 
 int HexDigit(char c) {
@@ -412,27 +428,39 @@ private:
     }
 
     // Regedit's import keeps the last of two values of the same name, in the place of the
-    // first; a hash map keeps this linear for keys with many values.
+    // first. Sorting the names keeps this fast for keys with many values.
     static void MergeDuplicateValues(RegKey& key) {
-        if (key.values.size() > 1) {
-            std::unordered_map<std::string, std::size_t> seen;
-            std::vector<RegNamedValue> merged;
-            merged.reserve(key.values.size());
-            for (RegNamedValue& v : key.values) {
-                std::string folded = v.name;
-                for (char& c : folded) {
-                    if (c >= 'A' && c <= 'Z') {
-                        c = static_cast<char>(c - 'A' + 'a');
-                    }
+        std::vector<RegNamedValue>& values = key.values;
+        if (values.size() > 1) {
+            std::vector<std::size_t> order(values.size());
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                order[i] = i;
+            }
+            std::stable_sort(order.begin(), order.end(), [&values](std::size_t a, std::size_t b) {
+                return LessNoCase(values[a].name, values[b].name);
+            });
+            std::vector<bool> drop(values.size(), false);
+            bool any = false;
+            for (std::size_t run = 0, next = 1; run < order.size(); run = next, next = run + 1) {
+                while (next < order.size() &&
+                       RegNamesEqual(values[order[run]].name, values[order[next]].name)) {
+                    drop[order[next]] = true;
+                    any = true;
+                    ++next;
                 }
-                const auto [it, inserted] = seen.emplace(std::move(folded), merged.size());
-                if (inserted) {
-                    merged.push_back(std::move(v));
-                } else {
-                    merged[it->second].value = std::move(v.value);
+                if (next - run > 1) {
+                    values[order[run]].value = std::move(values[order[next - 1]].value);
                 }
             }
-            key.values = std::move(merged);
+            if (any) {
+                std::vector<RegNamedValue> kept;
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    if (!drop[i]) {
+                        kept.push_back(std::move(values[i]));
+                    }
+                }
+                values = std::move(kept);
+            }
         }
         for (RegKey& sub : key.subkeys) {
             MergeDuplicateValues(sub);

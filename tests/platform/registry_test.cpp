@@ -483,9 +483,9 @@ TEST(RegistryFile, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewState) {
         r->CreateKey(state_key);
         r->SetValue(state_key, "Generation", GenerationState(0));
     }
-    const auto static_content = MakeMemoryRegistry();
-    FillWithEveryKindOfValue(*static_content);
-    const std::string static_dump = Dump(*static_content);
+    // What no write of the trials touches: everything but the generation value.
+    RegKey unchanging = ParseRegFile(FileText(path));
+    FindKey(unchanging, {"SOFTWARE", "State"})->Remove("Generation");
 
     std::mt19937 random(20261215);
     std::uniform_int_distribution<int> delay_us(0, 3000);
@@ -519,25 +519,28 @@ TEST(RegistryFile, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewState) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
             killed_mid_write += entry.path().filename().string().find(".tmp.") != std::string::npos;
         }
-        const auto r = OpenFileRegistry(path);
-        Strings state;
-        ASSERT_NO_THROW(state = r->GetMultiString(state_key, "Generation")) << "trial " << trial;
-        ASSERT_EQ(state.size(), 64u) << "trial " << trial;
+        RegKey now;
+        ASSERT_NO_THROW(now = ParseRegFile(FileText(path))) << "trial " << trial;
+        RegKey* state_key_now = FindKey(now, {"SOFTWARE", "State"});
+        ASSERT_NE(state_key_now, nullptr) << "trial " << trial;
+        const RegNamedValue* value = state_key_now->FindValue("Generation");
+        ASSERT_NE(value, nullptr) << "trial " << trial;
+        const auto* state = std::get_if<Strings>(&value->value);
+        ASSERT_TRUE(state != nullptr && state->size() == 64u) << "trial " << trial;
         const std::string prefix = "generation ";
         const std::uint32_t found =
-            static_cast<std::uint32_t>(std::stoul(state.front().substr(prefix.size())));
+            static_cast<std::uint32_t>(std::stoul(state->front().substr(prefix.size())));
         ASSERT_GE(found, first) << "trial " << trial << ": the first write was done";
-        ASSERT_EQ(state, GenerationState(found)) << "trial " << trial;
+        ASSERT_EQ(*state, GenerationState(found)) << "trial " << trial;
         generation = found;
-
-        r->DeleteValue(state_key, "Generation"); // leave only the unchanging part to compare
-        ASSERT_EQ(Dump(*r), static_dump + "[" + state_key + "]\n") << "trial " << trial;
-        r->SetValue(state_key, "Generation", GenerationState(generation));
+        state_key_now->Remove("Generation");
+        ASSERT_TRUE(now == unchanging) << "trial " << trial << ": other values changed";
     }
 
     std::printf("%d of 200 writers were killed with their temporary file written\n",
                 killed_mid_write);
     // Writes under the lock clear the temporary files that killed writers left behind.
+    OpenFileRegistry(path)->SetValue(state_key, "Generation", GenerationState(0));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "registry.reg" || name == "registry.reg.lock") << name;
