@@ -382,6 +382,35 @@ TEST(RegistryFile, AMalformedFileIsNeverOverwritten) {
 
 // ---- several writers ---------------------------------------------------------------------
 
+// The tests with several writers write thousands of times, and on a busy disk every fsync
+// can take many milliseconds; they run in the memory-backed /dev/shm when there is one. What
+// they check (the lock, the rename over the old file) does not depend on the file system.
+class ScratchDir {
+public:
+    ScratchDir() {
+        const bool shm = ::access("/dev/shm", W_OK | X_OK) == 0;
+        std::string pattern =
+            (shm ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path()) /
+            "qmon-registry-test-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        path_ = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
 // Runs `body` in a child process; the child's exit status is 0 when `body` returned.
 pid_t RunInChild(const std::function<void()>& body) {
     const pid_t pid = ::fork();
@@ -406,7 +435,7 @@ int WaitForExit(pid_t pid) {
 }
 
 TEST(RegistryFile, TwoWriterProcessesLoseNoValue) {
-    const qmon::testing::TestDir dir;
+    const ScratchDir dir;
     const std::string path = dir.str() + "/registry.reg";
     constexpr std::uint32_t kWrites = 1000;
     OpenFileRegistry(path)->CreateKey("SOFTWARE\\Writers");
@@ -440,7 +469,7 @@ TEST(RegistryFile, TwoWriterProcessesLoseNoValue) {
 }
 
 TEST(RegistryFile, ThreadsWritingAtOnceLoseNoValue) {
-    const qmon::testing::TestDir dir;
+    const ScratchDir dir;
     const std::string path = dir.str() + "/registry.reg";
     const std::shared_ptr<Registry> shared = OpenFileRegistry(path);
     const std::shared_ptr<Registry> memory = MakeMemoryRegistry();
@@ -474,7 +503,7 @@ Strings GenerationState(std::uint32_t generation) {
 }
 
 TEST(RegistryFile, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewState) {
-    const qmon::testing::TestDir dir;
+    const ScratchDir dir;
     const std::string path = dir.str() + "/registry.reg";
     const std::string state_key = "SOFTWARE\\State";
     {
