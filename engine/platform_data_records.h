@@ -16,7 +16,7 @@ namespace qmon::engine {
 // type-8 records give whole-MHz steps, whose value and frequency are the MHz number.
 struct FsbStep {
     std::int8_t direction = 0;
-    std::int32_t value = 0; // percent (signed 8-bit in the record) or whole MHz
+    std::int64_t value = 0; // percent (signed 8-bit in the record) or whole MHz
     double frequency = 0;   // MHz: a single-precision value, or a whole number for type 8
     std::string label;      // "+5.0%", "-10.0%", "Default", "" or the MHz number
     bool operator==(const FsbStep&) const = default;

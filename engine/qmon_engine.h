@@ -97,6 +97,8 @@ public:
     // What the engine was built with, for the models that load further components.
     platform::Registry& registry() const { return *registry_; }
     ComponentProvider& components() const { return *components_; }
+    // The locale that chose the language of the firmware texts.
+    const std::string& locale_name() const { return locale_name_; }
     // What the engine asks of the attached cooling controller / burn-in model (null before).
     CoolingModel* cooling_model() const { return cooling_model_.get(); }
     BurnInModel* burn_in_model() const { return burn_in_model_.get(); }

@@ -1,0 +1,264 @@
+#include "engine/qmon_engine.h"
+
+#include "platform/error.h"
+#include "platform/locale.h"
+
+#include <charconv>
+
+namespace qmon::engine {
+namespace {
+
+constexpr const char* kTorvelNotLoaded = "ERROR_DLL_LOAD Torvel DLL not loaded";
+constexpr const char* kQuilmNotLoaded = "ERROR_DLL_LOAD Quilm DLL not loaded";
+constexpr const char* kVariableReadError =
+    "Not able to obtain Larkmoor QMON Data information from the Torvel DLL";
+constexpr const char* kInitialRunReadError =
+    "An error occurred while reading Cooling defaults from the registry";
+constexpr const char* kInitialRunWriteError =
+    "An error occurred while writing Initial Run flag to registry";
+constexpr const char* kInitialRunFlag = "InitialRunFlag";
+
+// Reads one firmware variable into `data` (1024 bytes); returns the valid size.
+std::uint32_t ReadVariable(const components::QuilmApi& quilm, const std::uint16_t* name,
+                           const std::uint8_t* guid, std::uint32_t& attributes, std::uint32_t& size,
+                           std::uint8_t* data, const char* variable) {
+    attributes = 0;
+    size = kFirmwareVariableBufferSize;
+    if (quilm.GetVariable == nullptr || quilm.GetVariable(name, guid, &attributes, &size, data)) {
+        throw Error(INTERNAL_ERROR, kVariableReadError);
+    }
+    if (size > kFirmwareVariableBufferSize) {
+        throw Error(INTERNAL_ERROR,
+                    std::string("The firmware variable \"") + variable + "\" reports " +
+                        std::to_string(size) + " bytes, more than its " +
+                        std::to_string(kFirmwareVariableBufferSize) + "-byte buffer");
+    }
+    return size;
+}
+
+} // namespace
+
+BoardIdentity CutBoardIdentity(const std::string& bios_version) {
+    auto part = [&](std::size_t from, std::size_t count) {
+        return from < bios_version.size() ? bios_version.substr(from, count) : std::string();
+    };
+    return BoardIdentity{bios_version, part(0, 8), part(2, 3), part(9, 3)};
+}
+
+std::optional<std::string> FirmwareVersion(const sysinfo::SysInfoMap& info) {
+    const auto bios = info.find("BIOS");
+    if (bios == info.end() || bios->second.empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> version;
+    for (const auto& [name, value] : bios->second.front()) {
+        if (name == "Version") {
+            version = value; // the last one wins
+        }
+    }
+    return version;
+}
+
+std::uint64_t TotalMemoryMB(const sysinfo::SysInfoMap& info) {
+    std::uint64_t total = 0;
+    const auto memory = info.find("Memory");
+    if (memory == info.end()) {
+        return 0;
+    }
+    for (const auto& instance : memory->second) {
+        for (const auto& [name, value] : instance) {
+            if (name != "Size") {
+                continue;
+            }
+            std::uint64_t size = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), size);
+            if (value.empty() || ec != std::errc() || end != value.data() + value.size()) {
+                throw Error(INTERNAL_ERROR,
+                            "The memory module size \"" + value + "\" is not a whole number");
+            }
+            total += size;
+        }
+    }
+    return total;
+}
+
+QMONEngine::QMONEngine(EngineEnvironment environment) : monitor(environment.monitor) {
+    registry_ = environment.registry ? environment.registry : &platform::SystemRegistry();
+    components_ = environment.components
+                      ? std::move(environment.components)
+                      : std::shared_ptr<ComponentProvider>(MakeLibraryComponents(*registry_));
+    locale_name_ =
+        environment.locale_name ? *environment.locale_name : platform::UserDefaultLocaleName();
+
+    LoadComponents();                 // steps 2-3
+    ReadPlatformData();               // steps 4-5
+    ReadSetupBlock();                 // step 6
+    IdentifyBoard();                  // steps 7-8
+    CreateModels(environment.models); // step 9
+    ApplyMonitorChip();               // step 10
+}
+
+QMONEngine::~QMONEngine() = default;
+
+void QMONEngine::LoadComponents() {
+    std::optional<components::TorvelApi> torvel = components_->LoadTorvel();
+    if (!torvel) {
+        throw Error(INTERNAL_ERROR, kTorvelNotLoaded);
+    }
+    Torvel = *torvel;
+    std::optional<components::QuilmApi> quilm = components_->LoadQuilm();
+    if (!quilm) {
+        throw Error(INTERNAL_ERROR, kQuilmNotLoaded);
+    }
+    Quilm = *quilm;
+}
+
+void QMONEngine::ReadPlatformData() {
+    std::array<std::uint8_t, kFirmwareVariableBufferSize> buffer{};
+    std::uint32_t attributes = 0;
+    std::uint32_t size = 0;
+    const std::uint32_t valid =
+        ReadVariable(Quilm, kQmonDataVarName.data(), kQmonDataVarGuid.data(), attributes, size,
+                     buffer.data(), "QmonDataVar");
+    PlatformData data = ParsePlatformDataRecords(std::span(buffer.data(), valid));
+    CurrentMemoryFrequency = data.CurrentMemoryFrequency;
+    tControl = data.tControl;
+    fsbFrequencySSDList = std::move(data.fsbFrequencySSDList);
+    pciFrequencySSDList = std::move(data.pciFrequencySSDList);
+    pcieFrequencySSDList = std::move(data.pcieFrequencySSDList);
+    FsbUsesPercentage = data.FsbUsesPercentage;
+    CPU_Multiplier = data.CPU_Multiplier;
+    BoardFormFactor = data.BoardFormFactor;
+    ProcessorInfo = data.ProcessorInfo;
+    ProcessorInfoUnconstrained = data.ProcessorInfoUnconstrained;
+    ProcessorInfoUnlocked = data.ProcessorInfoUnlocked;
+    ProcessorInfoArdane = data.ProcessorInfoArdane;
+    ProcessorInfoBressel = data.ProcessorInfoBressel;
+    fsbFrequencyMin = data.fsbFrequencyMin;
+    fsbFrequencyMax = data.fsbFrequencyMax;
+    fsbFrequencyStep = data.fsbFrequencyStep;
+}
+
+void QMONEngine::ReadSetupBlock() {
+    SetupAccess = SetupVariableAccess{};
+    QuestionValueSize =
+        ReadVariable(Quilm, SetupAccess.name.data(), SetupAccess.guid.data(),
+                     SetupAccess.attributes, SetupAccess.size, SetupAccess.data.data(), "Setup");
+    QuestionValueList.assign(SetupAccess.data.begin(),
+                             SetupAccess.data.begin() + QuestionValueSize);
+}
+
+void QMONEngine::IdentifyBoard() {
+    SysInfo = components_->CreateSysInfo();
+    if (!SysInfo) {
+        throw Error(INTERNAL_ERROR, "The system-information collector could not be created");
+    }
+    const sysinfo::SysInfoMap& info = SysInfo->GetSysInfo();
+    if (const std::optional<std::string> version = FirmwareVersion(info)) {
+        BoardIdentity identity = CutBoardIdentity(*version);
+        BIOSID = std::move(identity.BIOSID);
+        ProductName = std::move(identity.ProductName);
+        ChipsetNumber = std::move(identity.ChipsetNumber);
+        OEMID = std::move(identity.OEMID);
+    }
+    TotalPhys = TotalMemoryMB(info);
+}
+
+void QMONEngine::CreateModels(const ModelBuilders& builders) {
+    CMOS = std::make_unique<engine::CMOS>(*this, Torvel);
+    if (builders.cooling) {
+        builders.cooling(*this);
+    }
+    if (builders.burn_in) {
+        builders.burn_in(*this);
+    }
+    if (builders.presets) {
+        builders.presets(*this);
+    }
+}
+
+void QMONEngine::ApplyMonitorChip() {
+    if (!cooling_model_) {
+        return;
+    }
+    StraynType = cooling_model_->GetStrayn6Type();
+    if (StraynType == STRAYN6P && ProcessorInfoBressel) {
+        CpuTempIsOffset = 1; // the processor temperature is an offset below its maximum
+    }
+    if (StraynType == STRAYN6E && ProcessorInfoBressel) {
+        tControl = 66;
+    }
+}
+
+void QMONEngine::AttachCooling(std::shared_ptr<cooling::Cooling> cooling,
+                               std::shared_ptr<CoolingModel> model) {
+    Cooling = std::move(cooling);
+    cooling_model_ = std::move(model);
+}
+
+void QMONEngine::AttachBurnIn(std::shared_ptr<tuning::BurnIn> burn_in,
+                              std::shared_ptr<BurnInModel> model) {
+    BurnIn = std::move(burn_in);
+    burn_in_model_ = std::move(model);
+}
+
+void QMONEngine::AttachPresets(std::shared_ptr<tuning::Presets> presets) {
+    Preset = std::move(presets);
+}
+
+void QMONEngine::RegisterMessageHandler(int message, int data, MessageCallback callback) {
+    msgHandler.Register(message, data, std::move(callback));
+}
+
+int QMONEngine::MessageHandler(int message, int data, std::optional<int> value) const {
+    return msgHandler.Send(message, data, value);
+}
+
+int QMONEngine::AllowSave() const {
+    if (cooling_model_ && cooling_model_->IsDirty()) {
+        return 1;
+    }
+    for (const Uqi uqi : QMON_UQIList) {
+        if (CMOS->Question(uqi).IsDirty()) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void QMONEngine::Reboot() const {
+    if (Torvel.RebootSystem != nullptr) {
+        Torvel.RebootSystem();
+    }
+}
+
+std::optional<std::uint32_t> QMONEngine::IsInitialRun() const {
+    try {
+        registry_->OpenKey(platform::kAppKey);
+    } catch (const Error&) {
+        throw Error(kInitialRunReadError);
+    }
+    try {
+        const platform::RegValue value = registry_->GetValue(platform::kAppKey, kInitialRunFlag);
+        if (const auto* dword = std::get_if<std::uint32_t>(&value)) {
+            return *dword;
+        }
+        return std::nullopt; // a value of another type is no first-run flag
+    } catch (const Error& e) {
+        if (e.Kind() == platform::kRegValueNotFound) {
+            return std::nullopt;
+        }
+        throw Error(kInitialRunReadError);
+    }
+}
+
+void QMONEngine::ClearInitialRunFlag() {
+    try {
+        registry_->CreateKey(platform::kAppKey);
+        registry_->SetValue(platform::kAppKey, kInitialRunFlag, std::uint32_t{0});
+    } catch (const std::exception&) {
+        throw Error(kInitialRunWriteError);
+    }
+}
+
+} // namespace qmon::engine
