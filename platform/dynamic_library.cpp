@@ -1,6 +1,7 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
+#include <string>
 
 namespace qmon::platform {
 
@@ -19,6 +20,17 @@ DynamicLibrary DynamicLibrary::Load(const std::string& path_without_extension) {
         const char* why = ::dlerror();
         lib.error_ = why != nullptr ? why : "cannot load " + lib.path_;
         return lib;
+    }
+    // A library may export an attach check, the counterpart of an entry point that refuses
+    // the load: a non-zero result unloads it again and the load fails.
+    using AttachFn = int (*)();
+    if (auto attach = reinterpret_cast<AttachFn>(::dlsym(handle, "QmonComponentAttach"))) {
+        if (const int status = attach(); status != 0) {
+            ::dlclose(handle);
+            lib.error_ =
+                lib.path_ + ": the library refused to load (status " + std::to_string(status) + ")";
+            return lib;
+        }
     }
     lib.handle_ = std::shared_ptr<void>(handle, Closer{});
     return lib;
