@@ -1,0 +1,386 @@
+// libWendry's getters and namespace selection on the board's sysroot.
+
+#include "wmi/namespace_select.h"
+#include "wmi/string_mode.h"
+
+#include "wendry_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace qmon::wendry {
+namespace {
+
+using cimv2::test::BoardFacts;
+using test::AnsiName;
+using test::Utf16At;
+using test::Utf16Name;
+using test::WendryFixture;
+
+enum class Getter { String, Bool, Short, Long, Array, ArrayString };
+
+struct GetterCase {
+    const char* name;
+    Getter getter;
+    std::string cls;
+    std::int32_t instance;
+    std::string property;
+    std::int32_t element = 1;     // WMIGetArrayString
+    std::uint32_t bufferSize = 0; // WMIGetArray
+    std::int32_t result = 1;
+    std::uint32_t lastError = 0; // checked when result is 0
+    std::string text = {};
+
+    void PrintTo(const GetterCase& c, std::ostream* os) { *os << c.name; }
+    // String, ArrayString
+    std::int64_t number = 0;              // Bool, Short, Long
+    std::vector<std::uint8_t> bytes = {}; // Array
+};
+
+constexpr std::uint32_t Hr(cimv2::HRESULT hr) {
+    return static_cast<std::uint32_t>(hr);
+}
+
+// The int32 array {7, 11, 12, 15, 32, 33} as bytes: the first six are copied.
+const std::vector<std::uint8_t> kFirstSixCharacteristicBytes = {7, 0, 0, 0, 11, 0};
+
+std::vector<GetterCase> Cases() {
+    const std::string version = BoardFacts().biosVersion;
+    const std::string longName(65, 'C');
+    const std::string tooLongName(66, 'C');
+    return {
+        {"BiosVersionInstance1", Getter::String, "Win32_BIOS", 1, "SMBIOSBIOSVersion", 1, 0, 1, 0,
+         version},
+        {"BiosVersionInstance2NotFound", Getter::String, "Win32_BIOS", 2, "SMBIOSBIOSVersion", 1, 0,
+         0, 1168},
+        {"InstanceZero", Getter::Long, "Win32_BIOS", 0, "SMBIOSMajorVersion", 1, 0, 0, 87},
+        {"InstanceAbove16", Getter::Long, "Win32_PhysicalMemory", 17, "Speed", 1, 0, 0, 87},
+        {"NegativeInstance", Getter::String, "Win32_BIOS", -1, "Name", 1, 0, 0, 87},
+        {"BoolTrueIsMinusOne", Getter::Bool, "Win32_BIOS", 1, "PrimaryBIOS", 1, 0, 1, 0, {}, -1},
+        {"BoolFalseIsZero",
+         Getter::Bool,
+         "Win32_ComputerSystem",
+         1,
+         "PartOfDomain",
+         1,
+         0,
+         1,
+         0,
+         {},
+         0},
+        {"ShortOfAnInteger",
+         Getter::Short,
+         "Win32_PhysicalMemory",
+         2,
+         "Speed",
+         1,
+         0,
+         1,
+         0,
+         {},
+         667},
+        {"LongOfAnInteger",
+         Getter::Long,
+         "Win32_Processor",
+         1,
+         "MaxClockSpeed",
+         1,
+         0,
+         1,
+         0,
+         {},
+         3200},
+        {"LongOfUint64Text",
+         Getter::Long,
+         "Win32_PhysicalMemory",
+         1,
+         "Capacity",
+         1,
+         0,
+         1,
+         0,
+         {},
+         1073741824},
+        {"LongOverflowIsConversionFailure", Getter::Long, "Win32_PhysicalMemory", 2, "Capacity", 1,
+         0, 0, 0},
+        {"ShortOfWordsIsConversionFailure", Getter::Short, "Win32_BIOS", 1, "SMBIOSBIOSVersion", 1,
+         0, 0, 0},
+        {"StringOfAnInteger", Getter::String, "Win32_Processor", 1, "NumberOfCores", 1, 0, 1, 0,
+         "2"},
+        {"StringOfTrue", Getter::String, "Win32_BIOS", 1, "PrimaryBIOS", 1, 0, 1, 0, "-1"},
+        {"StringOfNullIsConversionFailure", Getter::String, "Win32_BIOS", 1, "SerialNumber", 1, 0,
+         0, 0},
+        {"StringOfArrayIsConversionFailure", Getter::String, "Win32_BIOS", 1, "BIOSVersion", 1, 0,
+         0, 0},
+        {"UnknownProperty", Getter::String, "Win32_BIOS", 1, "NoSuchProperty", 1, 0, 0,
+         Hr(cimv2::kWBEM_E_NOT_FOUND)},
+        {"UnknownClass", Getter::String, "Win32_Fan", 1, "Name", 1, 0, 0,
+         Hr(cimv2::kWBEM_E_INVALID_CLASS)},
+        {"EmptyClass", Getter::String, "", 1, "Name", 1, 0, 0, Hr(cimv2::kWBEM_E_INVALID_QUERY)},
+        {"ArrayTooBigForBuffer", Getter::Array, "Win32_BIOS", 1, "BiosCharacteristics", 1, 4, 0,
+         1168},
+        {"ArrayFitsBuffer",
+         Getter::Array,
+         "Win32_BIOS",
+         1,
+         "BiosCharacteristics",
+         1,
+         6,
+         1,
+         0,
+         {},
+         0,
+         kFirstSixCharacteristicBytes},
+        {"ArrayOfStringsRefused", Getter::Array, "Win32_BIOS", 1, "BIOSVersion", 1, 64, 0, 1629},
+        {"ArrayOfAPlainValue", Getter::Array, "Win32_BIOS", 1, "SMBIOSBIOSVersion", 1, 64, 0, 0},
+        {"ArrayStringElement2", Getter::ArrayString, "Win32_BIOS", 1, "BIOSVersion", 2, 0, 1, 0,
+         version},
+        {"ArrayStringElement1", Getter::ArrayString, "Win32_BIOS", 1, "BIOSVersion", 1, 0, 1, 0,
+         "ORVANE - 20060815"},
+        {"ArrayStringElement3NotFound", Getter::ArrayString, "Win32_BIOS", 1, "BIOSVersion", 3, 0,
+         0, 1168},
+        {"ArrayStringElement0", Getter::ArrayString, "Win32_BIOS", 1, "BIOSVersion", 0, 0, 0, 87},
+        {"ArrayStringNegativeElement", Getter::ArrayString, "Win32_BIOS", 1, "BIOSVersion", -5, 0,
+         0, 87},
+        {"ArrayStringOfNumbersRefused", Getter::ArrayString, "Win32_BIOS", 1, "BiosCharacteristics",
+         1, 0, 0, 1629},
+        {"ArrayStringOfPlainValue", Getter::ArrayString, "Win32_BIOS", 1, "Manufacturer", 1, 0, 0,
+         0},
+        {"AnsiName65CharsIsRead", Getter::String, longName, 1, "Name", 1, 0, 0,
+         Hr(cimv2::kWBEM_E_INVALID_CLASS)},
+        {"AnsiName66CharsRefused", Getter::String, tooLongName, 1, "Name", 1, 0, 0, 87},
+        {"AnsiProperty66CharsRefused", Getter::Long, "Win32_BIOS", 1, tooLongName, 1, 0, 0, 87},
+    };
+}
+
+class GetterTableTest : public WendryFixture, public ::testing::WithParamInterface<GetterCase> {};
+
+TEST_P(GetterTableTest, AnsiCall) {
+    const GetterCase& c = GetParam();
+    const AnsiName cls(c.cls);
+    const AnsiName prop(c.property);
+    constexpr std::uint32_t kCanary = 0xC0FFEE;
+    // A previous failure's value, so that a last error of 0 is seen to be set.
+    WMIGetString("Win32_BIOS", 0, "Name", nullptr);
+    ASSERT_EQ(WendryGetLastError(), 87u);
+
+    char text[256];
+    std::memset(text, 0x55, sizeof text);
+    std::int32_t number32 = kCanary;
+    std::int16_t number16 = 0x5555;
+    std::vector<std::uint8_t> bytes(c.bufferSize + 8, 0x55);
+    std::int32_t result = -1;
+    switch (c.getter) {
+    case Getter::String:
+        result = WMIGetString(cls.get(), c.instance, prop.get(), text);
+        break;
+    case Getter::Bool:
+        result = WMIGetBool(cls.get(), c.instance, prop.get(), &number32);
+        break;
+    case Getter::Short:
+        result = WMIGetShort(cls.get(), c.instance, prop.get(), &number16);
+        break;
+    case Getter::Long:
+        result = WMIGetLong(cls.get(), c.instance, prop.get(), &number32);
+        break;
+    case Getter::Array:
+        result = WMIGetArray(cls.get(), c.instance, prop.get(), bytes.data(), c.bufferSize);
+        break;
+    case Getter::ArrayString:
+        result = WMIGetArrayString(cls.get(), c.instance, prop.get(), c.element, text);
+        break;
+    }
+    ASSERT_EQ(result, c.result);
+    if (result == 0) {
+        EXPECT_EQ(WendryGetLastError(), c.lastError);
+        EXPECT_EQ(static_cast<unsigned char>(text[0]), 0x55) << "a failing call wrote text";
+        EXPECT_EQ(number32, static_cast<std::int32_t>(kCanary));
+        EXPECT_EQ(number16, 0x5555);
+        EXPECT_EQ(bytes, std::vector<std::uint8_t>(bytes.size(), 0x55));
+        return;
+    }
+    switch (c.getter) {
+    case Getter::String:
+    case Getter::ArrayString:
+        EXPECT_EQ(std::string(text), c.text);
+        break;
+    case Getter::Bool:
+    case Getter::Long:
+        EXPECT_EQ(number32, c.number);
+        break;
+    case Getter::Short:
+        EXPECT_EQ(number16, c.number);
+        break;
+    case Getter::Array:
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + c.bytes.size()),
+                  c.bytes);
+        EXPECT_EQ(bytes[c.bytes.size()], 0x55);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EdgeCases, GetterTableTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WendryFixture, InstanceZeroRunsNoQuery) {
+    std::int32_t value = 0;
+    ASSERT_EQ(WMIGetLong("Win32_BIOS", 1, "SMBIOSMajorVersion", &value), 1);
+    const std::uint64_t before = cimv2::testing::QueryCount();
+    EXPECT_EQ(WMIGetLong("Win32_BIOS", 0, "SMBIOSMajorVersion", &value), 0);
+    EXPECT_EQ(WendryGetLastError(), 87u);
+    EXPECT_EQ(WMIGetArrayString("Win32_BIOS", 1, "BIOSVersion", 0, &value), 0);
+    EXPECT_EQ(WendryGetLastError(), 87u);
+    EXPECT_EQ(cimv2::testing::QueryCount(), before);
+    EXPECT_EQ(WMIGetLong("Win32_BIOS", 1, "SMBIOSMajorVersion", &value), 1);
+    EXPECT_EQ(cimv2::testing::QueryCount(), before + 1) << "every getter runs a fresh query";
+}
+
+std::string NamespaceOfConnection() {
+    char text[128] = {};
+    if (WMIGetString("Win32_BIOS", 1, "__NAMESPACE", text) != 1) {
+        return "<failed>";
+    }
+    return text;
+}
+
+TEST_F(WendryFixture, SelectingPathsForEmptyAndDotServers) {
+    ASSERT_EQ(WMISelectNamespace("", ""), 1);
+    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"ROOT\\CIMV2");
+    EXPECT_EQ(NamespaceOfConnection(), "ROOT\\CIMV2");
+
+    ASSERT_EQ(WMISelectNamespace(".", "root\\cimv2"), 1);
+    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"\\\\.\\root\\cimv2");
+    EXPECT_EQ(NamespaceOfConnection(), "root\\cimv2");
+
+    ASSERT_EQ(WMISelectNamespace(".", ""), 1);
+    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"\\\\.\\ROOT\\CIMV2");
+
+    ASSERT_EQ(WMISelectNamespace(nullptr, nullptr), 1) << "absent names are empty";
+    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"ROOT\\CIMV2");
+
+    EXPECT_EQ(ConnectionPath(u"srv", u"ROOT\\WMI"), u"\\\\srv\\ROOT\\WMI");
+}
+
+TEST_F(WendryFixture, FailingSelectionLeavesNoConnectionAndGettersUseTheDefault) {
+    ASSERT_EQ(WMISelectNamespace("", "Root\\CimV2"), 1);
+    EXPECT_EQ(NamespaceOfConnection(), "Root\\CimV2");
+
+    EXPECT_EQ(WMISelectNamespace("", "ROOT\\SECURITY"), 0);
+    EXPECT_EQ(WendryGetLastError(), Hr(cimv2::kWBEM_E_INVALID_NAMESPACE));
+    EXPECT_EQ(WMISelectNamespace("remote-host", "ROOT\\CIMV2"), 0);
+    EXPECT_EQ(WendryGetLastError(), Hr(cimv2::kRPC_S_SERVER_UNAVAILABLE));
+    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"\\\\remote-host\\ROOT\\CIMV2");
+
+    EXPECT_EQ(NamespaceOfConnection(), "ROOT\\CIMV2") << "the earlier connection was dropped";
+    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"ROOT\\CIMV2");
+}
+
+TEST_F(WendryFixture, Utf16NamesGiveUtf16Text) {
+    const Utf16Name cls("Win32_BIOS");
+    const Utf16Name prop("SMBIOSBIOSVersion");
+    unsigned char text[256];
+    ASSERT_EQ(WMIGetString(cls.get(), 1, prop.get(), text), 1);
+    EXPECT_EQ(Utf16At(text), cimv2::Utf8ToUtf16(BoardFacts().biosVersion));
+
+    const Utf16Name element("BIOSVersion");
+    ASSERT_EQ(WMIGetArrayString(cls.get(), 1, element.get(), 1, text), 1);
+    EXPECT_EQ(Utf16At(text), u"ORVANE - 20060815");
+
+    const Utf16Name server(".");
+    const Utf16Name ns("root/CIMV2");
+    ASSERT_EQ(WMISelectNamespace(server.get(), ns.get()), 1);
+    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"\\\\.\\root/CIMV2");
+    EXPECT_EQ(NamespaceOfConnection(), "root\\CIMV2");
+}
+
+TEST_F(WendryFixture, OneUtf16NameAloneMeansAnsi) {
+    const Utf16Name cls("Win32_BIOS");
+    const AnsiName prop("SMBIOSBIOSVersion");
+    char text[256];
+    // ANSI mode: the UTF-16 class name reads as the one-character name "W".
+    EXPECT_EQ(WMIGetString(cls.get(), 1, prop.get(), text), 0);
+    EXPECT_EQ(WendryGetLastError(), Hr(cimv2::kWBEM_E_INVALID_CLASS));
+    const AnsiName ansiClass("Win32_BIOS");
+    const Utf16Name utf16Prop("SMBIOSBIOSVersion");
+    EXPECT_EQ(WMIGetString(ansiClass.get(), 1, utf16Prop.get(), text), 0);
+    EXPECT_EQ(WendryGetLastError(), Hr(cimv2::kWBEM_E_NOT_FOUND)) << "property \"S\"";
+}
+
+TEST(StringModeTest, SecondBytesDecideTheMode) {
+    struct Case {
+        std::vector<unsigned char> first;
+        std::vector<unsigned char> second;
+        StringMode expected;
+    };
+    const Case cases[] = {
+        {{'W', 'i', 0}, {'N', 'a', 0}, StringMode::Ansi},
+        {{'W', 0, 'i', 0, 0, 0}, {'N', 0, 'a', 0, 0, 0}, StringMode::Utf16},
+        {{'W', 0, 'i', 0, 0, 0}, {'N', 'a', 0}, StringMode::Ansi},
+        {{'W', 'i', 0}, {'N', 0, 'a', 0, 0, 0}, StringMode::Ansi},
+        // One-character ANSI names: both second bytes are terminators.
+        {{'X', 0}, {'Y', 0}, StringMode::Utf16},
+        // An empty name has no second byte in ANSI: it is not read and speaks for ANSI.
+        {{0}, {'R', 'O', 0}, StringMode::Ansi},
+        {{0}, {'R', 0, 'O', 0, 0, 0}, StringMode::Ansi},
+        {{'.', 0}, {0}, StringMode::Ansi},
+    };
+    for (const auto& c : cases) {
+        // Exact-size copies: reading a byte beyond them is an ASan error.
+        std::unique_ptr<unsigned char[]> a(new unsigned char[c.first.size()]);
+        std::unique_ptr<unsigned char[]> b(new unsigned char[c.second.size()]);
+        std::memcpy(a.get(), c.first.data(), c.first.size());
+        std::memcpy(b.get(), c.second.data(), c.second.size());
+        EXPECT_EQ(DecideMode(a.get(), b.get()), c.expected);
+    }
+    // A null name leaves the decision to the other one.
+    const char16_t wide[] = u"ROOT";
+    EXPECT_EQ(DecideMode(nullptr, wide), StringMode::Utf16);
+    EXPECT_EQ(DecideMode(nullptr, "ROOT"), StringMode::Ansi);
+    EXPECT_EQ(DecideMode(nullptr, nullptr), StringMode::Ansi);
+}
+
+TEST(StringModeTest, AnsiNamesWidenEachByteAsSigned) {
+    const unsigned char name[] = {'A', 0xE9, 0x7F, 0x80, 0};
+    const auto wide = ReadName(name, StringMode::Ansi);
+    ASSERT_TRUE(wide.has_value());
+    EXPECT_EQ(*wide, (std::u16string{u'A', 0xFFE9, 0x7F, 0xFF80}));
+
+    const std::string limit(kMaxAnsiNameLength, 'n');
+    EXPECT_EQ(ReadName(AnsiName(limit).get(), StringMode::Ansi)->size(), kMaxAnsiNameLength);
+    EXPECT_FALSE(ReadName(AnsiName(limit + "n").get(), StringMode::Ansi).has_value());
+    // No terminator at all within 100 bytes: refused after the 66th byte, nothing beyond.
+    std::unique_ptr<char[]> unterminated(new char[kMaxAnsiNameLength + 1]);
+    std::memset(unterminated.get(), 'u', kMaxAnsiNameLength + 1);
+    EXPECT_FALSE(ReadName(unterminated.get(), StringMode::Ansi).has_value());
+}
+
+TEST(StringModeTest, TextIsWrittenInTheCallsForm) {
+    unsigned char out[32];
+    std::memset(out, 0x55, sizeof out);
+    EXPECT_EQ(WriteText(out, u"Ab\u00C4", StringMode::Ansi), 4u);
+    EXPECT_EQ(out[2], 0xC4) << "the low byte of each code unit";
+    EXPECT_EQ(out[3], 0);
+    EXPECT_EQ(out[4], 0x55);
+
+    std::memset(out, 0x55, sizeof out);
+    EXPECT_EQ(WriteText(out, u"a\u0100b", StringMode::Ansi), 2u)
+        << "a code unit with a zero low byte ends ANSI text";
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], 0x55);
+
+    std::memset(out, 0x55, sizeof out);
+    EXPECT_EQ(WriteText(out, u"", StringMode::Utf16), 2u);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], 0x55);
+
+    std::memset(out, 0x55, sizeof out);
+    EXPECT_EQ(WriteText(out + 1, u"\u0100z", StringMode::Utf16), 6u) << "unaligned buffer";
+    EXPECT_EQ(Utf16At(out + 1), u"\u0100z");
+    EXPECT_EQ(out[7], 0x55);
+}
+
+} // namespace
+} // namespace qmon::wendry
