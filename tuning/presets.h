@@ -1,0 +1,104 @@
+#pragma once
+// Presets: named sets of cooling and burn-in settings kept in the preset file (path in the
+// registry value "ConfigFile"). Applying a preset moves its values into the burn-in and
+// cooling models; storing one moves the models' values into one of the three user sections;
+// on the first run the temperature keys of every preset are filled from built-in tables.
+// Temperatures in the file are degrees Celsius, the processor zone's limits relative to the
+// processor's thermal limit. Used from the GUI thread only.
+
+#include "cooling/cooling.h"
+#include "cooling/number.h"
+#include "platform/registry.h"
+#include "tuning/burn_in.h"
+#include "tuning/preset_file.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace qmon::engine {
+class QMONEngine;
+class CMOS;
+} // namespace qmon::engine
+
+namespace qmon::tuning {
+
+inline constexpr int PRESET_ONE_ID = 1;
+inline constexpr int PRESET_TWO_ID = 2;
+inline constexpr int PRESET_THREE_ID = 3;
+inline constexpr int PRESET_LOW_MODE_ID = 4;
+inline constexpr int PRESET_MEDIUM_MODE_ID = 5;
+inline constexpr int PRESET_HIGH_MODE_ID = 6;
+
+// Identifier -> section name in the preset file.
+const std::map<int, std::string>& PresetSections();
+
+// Replaces the preset file with `file`'s written form, atomically: a failure, a full disk or
+// a kill leaves the old file whole. Temporary files that an earlier, killed write left
+// beside the file are removed first. A failed write throws "Not able to write data to file".
+void WriteConfigDataToFile(const std::string& path, const PresetFile& file);
+
+// What the presets read from the engine.
+struct PresetsBoard {
+    platform::Registry* registry = nullptr; // "ConfigFile", "InstallDir"
+    std::string ProductName;
+    // The engine's flag; it is decided after the models are built, so it is read at use.
+    const int* CpuTempIsOffset = nullptr;
+};
+
+class Presets {
+public:
+    Presets(engine::QMONEngine& engine, cooling::Cooling& cooling, BurnIn& burn_in,
+            engine::CMOS& cmos);
+    Presets(PresetsBoard board, cooling::Cooling& cooling, BurnIn& burn_in);
+
+    Presets(const Presets&) = delete;
+    Presets& operator=(const Presets&) = delete;
+
+    // Applies preset 1..6: the burn-in part, then, when no reboot is needed, the cooling
+    // part and the frequencies at once. Returns (optional reboot, required reboot).
+    // "Invalid Preset", "Invalid preset selected" for another number.
+    std::pair<bool, bool> LoadPreset(int number);
+    // Applies the cooling part of the preset last loaded.
+    void SetCoolingToPresets();
+    // Stores the current cooling and burn-in settings into user preset 1..3. The file is
+    // replaced only after every value is set; any failure leaves it unchanged.
+    void SavePresetToConfig(int number);
+    // First run: the temperature keys of all six presets from the table of the chipset and
+    // form factor (0 ATX, 1 BTX); other boards leave the file unchanged.
+    void InitPresetSettingsToConfig(const std::string& chipset, std::uint32_t form_factor);
+
+    // The steps, also used by the windows.
+    void GetDataFromRegistry();
+    void LoadPresetFromConfig();
+    void SetBurnInToPresets();
+    void SetLimitedCoolingPresets(bool cpu_manual, bool system_manual);
+
+    int PresetNumber = 0;
+    std::map<std::string, std::string> Config;
+    bool bRequiredReboot = false;
+    bool bOptionalReboot = false; // never set
+    const std::string& ConfigFile() const { return config_file_; }
+
+private:
+    void SaveCoolingInfoToConfig(PresetFile& file, const std::string& section);
+    void SaveBurnInInfoToConfig(PresetFile& file, const std::string& section);
+    bool IsKR77220W() const;
+    bool CpuTempIsOffset() const;
+    // The value of `key` in the section of PresetNumber; a missing key throws.
+    const std::string& Value(const std::string& key) const;
+    cooling::Number Fraction(const std::string& key) const;
+    cooling::Number Integer(const std::string& key) const;
+    // The processor's thermal limit in degrees Celsius; throws when it is not known.
+    static cooling::Number Required(const std::optional<cooling::Number>& limit);
+
+    PresetsBoard board_;
+    cooling::Cooling& cooling_;
+    BurnIn& burn_in_;
+    int burn_in_style_;
+    std::string config_file_;
+    std::string install_dir_;
+};
+
+} // namespace qmon::tuning
