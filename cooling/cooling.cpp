@@ -1,0 +1,447 @@
+#include "cooling/cooling.h"
+
+#include "components/dll_loader.h"
+#include "components/dunvarra_type_defs.h"
+#include "cooling/cooling_constants.h"
+#include "engine/engine_constants.h"
+#include "engine/firmware_variables.h"
+#include "platform/error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <variant>
+
+namespace qmon::cooling {
+namespace {
+
+void RequireAllCalls(const components::VornixApi& api) {
+    const void* calls[] = {
+        reinterpret_cast<const void*>(api.SetZoneAssociation),
+        reinterpret_cast<const void*>(api.SetManualMode),
+        reinterpret_cast<const void*>(api.GetManualMode),
+        reinterpret_cast<const void*>(api.GetCurrentPwmDuty),
+        reinterpret_cast<const void*>(api.SetCurrentPwmDuty),
+        reinterpret_cast<const void*>(api.GetMinPWM),
+        reinterpret_cast<const void*>(api.SetMinPWM),
+        reinterpret_cast<const void*>(api.GetSmoothing),
+        reinterpret_cast<const void*>(api.SetSmoothing),
+        reinterpret_cast<const void*>(api.GetMinOff),
+        reinterpret_cast<const void*>(api.SetMinOff),
+        reinterpret_cast<const void*>(api.GetTempLimit),
+        reinterpret_cast<const void*>(api.SetTempLimit),
+        reinterpret_cast<const void*>(api.GetAbsoluteLimit),
+        reinterpret_cast<const void*>(api.SetAbsoluteLimit),
+        reinterpret_cast<const void*>(api.GetZoneRange),
+        reinterpret_cast<const void*>(api.SetZoneRange),
+        reinterpret_cast<const void*>(api.GetStrayn6Attributes),
+        reinterpret_cast<const void*>(api.GetBmiBufferSize),
+        reinterpret_cast<const void*>(api.GetStrayn6BmiSequence),
+        reinterpret_cast<const void*>(api.GetLock),
+        reinterpret_cast<const void*>(api.fnVornixVersion),
+    };
+    if (std::find(std::begin(calls), std::end(calls), nullptr) != std::end(calls)) {
+        throw Error(engine::INTERNAL_ERROR, "The fan controller's call table is incomplete");
+    }
+}
+
+// A registry value read as a number: a DWORD, or a string holding a finite decimal number.
+std::optional<Number> RegistryNumber(const platform::RegValue& value) {
+    if (const auto* dword = std::get_if<std::uint32_t>(&value)) {
+        return Number(static_cast<double>(*dword));
+    }
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        const std::size_t begin = text->find_first_not_of(" \t");
+        const std::size_t end = text->find_last_not_of(" \t");
+        if (begin == std::string::npos) {
+            return std::nullopt;
+        }
+        const std::string trimmed = text->substr(begin, end - begin + 1);
+        char* stop = nullptr;
+        errno = 0;
+        const double parsed = std::strtod(trimmed.c_str(), &stop);
+        if (stop != trimmed.c_str() + trimmed.size() || errno == ERANGE || !std::isfinite(parsed)) {
+            return std::nullopt;
+        }
+        return Number(parsed);
+    }
+    return std::nullopt;
+}
+
+std::string Key(const char* name, std::int32_t sensor_id) {
+    return name + std::to_string(sensor_id);
+}
+
+} // namespace
+
+int FanControlMask(const std::string& chipset, std::uint32_t form_factor) {
+    if (chipset == "742") {
+        return PERNAVA_MASK;
+    }
+    if (chipset == "752") {
+        return form_factor == ATX_FORM_FACTOR ? DUMMERLY_MASK : OSTRAVEN_MASK;
+    }
+    if (chipset == "772") {
+        return form_factor == ATX_FORM_FACTOR ? GORSEMIRE_MASK : HASKETH_2_MASK;
+    }
+    return OSTRAVEN_MASK;
+}
+
+Cooling::Cooling(CoolingHost& host, const components::VornixApi& vornix, Sensors sensors,
+                 platform::Registry& registry, platform::DynamicLibrary vornix_library)
+    : host_(host), registry_(registry), vornix_library_(std::move(vornix_library)), vornix_(vornix),
+      sensors_(std::move(sensors)) {
+    RequireAllCalls(vornix_);
+
+    const std::int32_t temps = Accepted(sensors_.GetSensorCount(Sensors::SENSOR_TYPE_TEMP));
+    for (std::int32_t index = 0; index < temps; ++index) {
+        auto temp = std::make_unique<Temp>(host_, index, sensors_, vornix_);
+        temp_list_.push_back(temp.get());
+        temp_dict_[temp->SensorID] = temp.get();
+        owned_.push_back(std::move(temp));
+    }
+    const std::int32_t fans = Accepted(sensors_.GetSensorCount(Sensors::SENSOR_TYPE_VFAN));
+    for (std::int32_t index = 0; index < fans; ++index) {
+        auto fan = std::make_unique<Fan>(host_, index, sensors_, vornix_);
+        fan_list_.push_back(fan.get());
+        fan_dict_[fan->SensorID] = fan.get();
+        owned_.push_back(std::move(fan));
+    }
+    const std::int32_t volts = Accepted(sensors_.GetSensorCount(Sensors::SENSOR_TYPE_VOLT));
+    for (std::int32_t index = 0; index < volts; ++index) {
+        auto volt = std::make_unique<Volt>(index, sensors_, vornix_);
+        volt_list_.push_back(volt.get());
+        owned_.push_back(std::move(volt));
+    }
+
+    coolingModel = CPU_AND_SYSTEM_FAN_MODE;
+    SetSensorLockFlags();
+    IsDirtyFlag.store(false);
+    SaveSnapshot();
+}
+
+std::shared_ptr<Cooling> Cooling::Load(CoolingHost& host, const components::DllLoader& loader,
+                                       platform::Registry& registry) {
+    platform::DynamicLibrary library = loader.LoadVornixDLL();
+    if (library.IsNull()) {
+        throw Error(ERROR_DLL_LOAD, "Vornix Module not loaded");
+    }
+    const components::VornixApi vornix = components::VornixApi::Bind(library);
+    Sensors sensors = Sensors::Load(loader);
+    return std::make_shared<Cooling>(host, vornix, std::move(sensors), registry,
+                                     std::move(library));
+}
+
+Temp* Cooling::FindTemp(std::int32_t sensor_id) const {
+    const auto it = temp_dict_.find(sensor_id);
+    return it == temp_dict_.end() ? nullptr : it->second;
+}
+
+Fan* Cooling::FindFan(std::int32_t sensor_id) const {
+    const auto it = fan_dict_.find(sensor_id);
+    return it == fan_dict_.end() ? nullptr : it->second;
+}
+
+std::vector<Fan*> Cooling::SystemFans() const {
+    std::vector<Fan*> fans;
+    std::copy_if(fan_list_.begin(), fan_list_.end(), std::back_inserter(fans),
+                 [](const Fan* fan) { return fan->SensorID != SENSOR_VFAN1; });
+    return fans;
+}
+
+int Cooling::GetFanControlMask() const {
+    return FanControlMask(host_.ChipsetNumber(), host_.BoardFormFactor());
+}
+
+void Cooling::SetSensorLockFlags() {
+    const int mask = GetFanControlMask();
+    for (Fan* fan : fan_list_) {
+        const int bit = LockMaskBit(fan->SensorID);
+        fan->Locked.store(bit != 0 && (mask & bit) == bit);
+        if (fan->Locked.load()) {
+            fan->SetZoneAssociation(VORNIX_ZONE_ASSOCIATION_ALWAYS_ON);
+        } else if (fan->SensorID == SENSOR_VFAN1) {
+            fan->SetZoneAssociation(VORNIX_ZONE_ASSOCIATION_CPU);
+        }
+    }
+    for (Temp* temp : temp_list_) {
+        const std::int32_t id = temp->SensorID;
+        if (id == SENSOR_TEMP_CPU || id == SENSOR_TEMP_ZONE_2 || id == SENSOR_TEMP_ZONE_3) {
+            const int bit = LockMaskBit(id);
+            temp->Locked.store((mask & bit) == bit);
+        }
+    }
+}
+
+void Cooling::SaveSnapshot() {
+    std::map<std::string, Number> snapshot;
+    snapshot["MinOff"] = GetMinOff() ? 1 : 0;
+    for (const Fan* fan : fan_list_) {
+        if (!fan->VornixID) {
+            continue;
+        }
+        snapshot[Key("CurrPwm", fan->SensorID)] = fan->GetCurrentPwmDutyPercent();
+        snapshot[Key("ManualMode", fan->SensorID)] = fan->GetManualMode();
+    }
+    const bool offset_cpu = host_.CpuTempIsOffset();
+    for (const Temp* temp : temp_list_) {
+        if (!temp->VornixID) {
+            continue;
+        }
+        const int kind =
+            offset_cpu && temp->SensorID == SENSOR_TEMP_CPU ? TEMP_TYPE_OFFSET : TEMP_TYPE_ABSOLUTE;
+        // Read in Celsius whatever the display unit, so that nothing is lost to a round trip
+        // through Fahrenheit whole degrees.
+        snapshot[Key("T-AllOn", temp->SensorID)] = temp->AllOnIn(kind, true);
+        snapshot[Key("T-Low", temp->SensorID)] = temp->LowIn(kind, true);
+        if (const auto range = temp->RangeIn(true)) {
+            snapshot[Key("T-Range", temp->SensorID)] = *range;
+        }
+    }
+    snapshot_ = std::move(snapshot);
+}
+
+void Cooling::CancelChanges() {
+    const auto find = [this](const std::string& key) -> std::optional<Number> {
+        const auto it = snapshot_.find(key);
+        if (it == snapshot_.end()) {
+            return std::nullopt;
+        }
+        return it->second;
+    };
+    if (const auto min_off = find("MinOff")) {
+        SetMinOff(*min_off);
+    }
+    for (Fan* fan : fan_list_) {
+        const auto mode = find(Key("ManualMode", fan->SensorID));
+        if (!mode) {
+            continue;
+        }
+        fan->SetManualMode(*mode);
+        if (fan->GetManualMode() != 0) {
+            if (const auto duty = find(Key("CurrPwm", fan->SensorID))) {
+                fan->SetCurrentPwmDutyPercent(*duty);
+            }
+        }
+    }
+    const bool offset_cpu = host_.CpuTempIsOffset();
+    for (Temp* temp : temp_list_) {
+        const int kind =
+            offset_cpu && temp->SensorID == SENSOR_TEMP_CPU ? TEMP_TYPE_OFFSET : TEMP_TYPE_ABSOLUTE;
+        if (const auto all_on = find(Key("T-AllOn", temp->SensorID))) {
+            temp->SetAllOnIn(*all_on, kind, true);
+        }
+        if (const auto low = find(Key("T-Low", temp->SensorID))) {
+            temp->SetLowIn(*low, kind, true);
+        }
+        if (const auto range = find(Key("T-Range", temp->SensorID))) {
+            temp->SetRangeIn(*range, true);
+        }
+    }
+}
+
+void Cooling::SetCelsiusFlag(Number flag) {
+    if (!flag.IsInteger()) {
+        throw Error(kIntRequired);
+    }
+    const bool celsius = flag.AsInteger() != 0;
+    for (Temp* temp : temp_list_) {
+        temp->bCelsius.store(celsius);
+    }
+}
+
+bool Cooling::GetCelsiusFlag() const {
+    return temp_list_.empty() ? true : temp_list_.front()->bCelsius.load();
+}
+
+std::uint32_t Cooling::GetCelsiusFlagFromRegistry() const {
+    try {
+        registry_.OpenKey(platform::kAppKey);
+    } catch (const Error&) {
+        throw Error("An error occurred while reading Cooling defaults from the registry");
+    }
+    try {
+        return registry_.GetDword(platform::kAppKey, kCelsiusFlagValue);
+    } catch (const Error&) {
+        throw Error("An error occurred while reading Celsius Flag from registry");
+    }
+}
+
+void Cooling::UpdateCelsiusFlagInRegistry(std::uint32_t value) {
+    try {
+        registry_.CreateKey(platform::kAppKey);
+        registry_.SetValue(platform::kAppKey, kCelsiusFlagValue, value);
+    } catch (const Error&) {
+        throw Error("An error occurred while writing Ceslius flag in Cooling defaults to registry");
+    }
+}
+
+double Cooling::VornixVersion() const {
+    return RoundHalfAwayFromZero(static_cast<double>(vornix_.fnVornixVersion()), 4);
+}
+
+std::int32_t Cooling::GetStraynLockFlag() const {
+    std::int32_t flag = 0;
+    vornix_.GetLock(&flag);
+    return flag;
+}
+
+int Cooling::GetStrayn6Type() {
+    std::int32_t high_frequency_pwm = 0;
+    std::int32_t chip_type = 0;
+    std::int32_t enabled = 0;
+    vornix_.GetStrayn6Attributes(&high_frequency_pwm, &chip_type, &enabled);
+    return chip_type;
+}
+
+void Cooling::SetFanRedetect() {
+    sensors_.QueueFanRedetect();
+}
+
+std::int32_t Cooling::GetPollingInterval() const {
+    return sensors_.GetPollingInterval();
+}
+
+void Cooling::SetPollingInterval(Number interval) {
+    if (!interval.IsInteger()) {
+        throw Error(kIntRequired);
+    }
+    sensors_.SetPollingInterval(interval);
+}
+
+int Cooling::GetManualFanCount() const {
+    return static_cast<int>(std::count_if(fan_list_.begin(), fan_list_.end(), [](const Fan* fan) {
+        return fan->GetManualMode() != 0;
+    }));
+}
+
+int Cooling::GetCpuFanMode() const {
+    const Fan* fan = FindFan(SENSOR_VFAN1);
+    return fan == nullptr ? 0 : fan->GetManualMode();
+}
+
+int Cooling::GetSystemFanMode() const {
+    int sum = 0;
+    for (const Fan* fan : SystemFans()) {
+        sum += fan->GetManualMode();
+    }
+    return sum;
+}
+
+void Cooling::SetManualModeAll(Number flag) {
+    if (!flag.IsInteger()) {
+        throw Error(kIntRequired);
+    }
+    for (Fan* fan : fan_list_) {
+        fan->SetManualMode(flag);
+    }
+    MarkDirty();
+}
+
+void Cooling::SetManualModeCpu(Number flag) {
+    if (!flag.IsInteger()) {
+        throw Error(kIntRequired);
+    }
+    if (Fan* fan = FindFan(SENSOR_VFAN1)) {
+        fan->SetManualMode(flag);
+    }
+    MarkDirty();
+}
+
+void Cooling::SetManualModeSystem(Number flag) {
+    if (!flag.IsInteger()) {
+        throw Error(kIntRequired);
+    }
+    for (Fan* fan : SystemFans()) {
+        fan->SetManualMode(flag);
+    }
+    MarkDirty();
+}
+
+bool Cooling::GetMinOff() const {
+    for (const Fan* fan : SystemFans()) {
+        if (!fan->VornixID) {
+            continue;
+        }
+        std::int32_t flag = 0;
+        vornix_.GetMinOff(*fan->VornixID, &flag);
+        if (flag == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Cooling::SetMinOff(Number flag) {
+    if (!flag.IsInteger()) {
+        throw Error(kIntRequired);
+    }
+    for (const Fan* fan : fan_list_) {
+        if (!fan->VornixID) {
+            continue;
+        }
+        // The processor fan never stops below the low limit.
+        const std::int32_t value = fan->SensorID == SENSOR_VFAN1 ? 1 : ToInt32(flag);
+        vornix_.SetMinOff(*fan->VornixID, value);
+    }
+    MarkDirty();
+}
+
+std::optional<Number> Cooling::GetCpuMaxTemp() const {
+    const std::int32_t t_control = host_.TControl();
+    if (t_control != 0) {
+        return Number(t_control);
+    }
+    try {
+        registry_.OpenKey(platform::kSensorsKey);
+    } catch (const Error&) {
+        throw Error("An error occurred while reading from the registry");
+    }
+    try {
+        return RegistryNumber(
+            registry_.GetValue(platform::kSensorsKey, kDefaultRemoteThresholdValue));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+bool Cooling::IsDirty() const {
+    if (IsDirtyFlag.load()) {
+        return true;
+    }
+    const auto dirty = [](const Sensor* sensor) { return sensor->IsDirty(); };
+    return std::any_of(fan_list_.begin(), fan_list_.end(), dirty) ||
+           std::any_of(temp_list_.begin(), temp_list_.end(), dirty);
+}
+
+bool Cooling::IsDirty() {
+    return static_cast<const Cooling&>(*this).IsDirty();
+}
+
+void Cooling::SaveAndReboot() {
+    if (!IsDirty()) {
+        return;
+    }
+    std::int32_t size = 0;
+    vornix_.GetBmiBufferSize(&size);
+    if (size < 0) {
+        throw Error(engine::INTERNAL_ERROR, "The fan controller reported a settings sequence of " +
+                                                std::to_string(size) + " bytes");
+    }
+    // One spare byte keeps the buffer's address valid when the sequence is empty.
+    std::vector<std::uint8_t> sequence(static_cast<std::size_t>(size) + 1, 0);
+    vornix_.GetStrayn6BmiSequence(sequence.data());
+
+    const std::int32_t status = host_.SetVariable(
+        engine::kBmiUserSequenceName.data(), engine::kBmiUserSequenceGuid.data(),
+        QUILM_ATTR_NON_VOLATILE | QUILM_ATTR_BOOTSERVICE_ACCESS | QUILM_ATTR_RUNTIME_ACCESS,
+        static_cast<std::uint32_t>(size), sequence.data());
+    if (status != 0) {
+        throw Error(engine::INTERNAL_ERROR,
+                    "Not able to set Larkmoor BMI Data information to the Torvel DLL");
+    }
+}
+
+} // namespace qmon::cooling

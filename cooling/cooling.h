@@ -1,0 +1,147 @@
+#pragma once
+// The fan-control model: owns the fan-controller library, the sensor access and one object
+// per sensor; decides which fans and zones the user may not control on this board; switches
+// fan modes in groups; keeps the display unit, the minimum-speed choice and a snapshot of
+// the settings; and on save writes the controller's settings sequence to firmware.
+//
+// Its operations run on the GUI thread; the sensor objects it owns are also read from the
+// worker threads. The lists and maps are fixed at construction.
+
+#include "components/component_apis.h"
+#include "cooling/cooling_constants.h"
+#include "cooling/cooling_host.h"
+#include "cooling/fan.h"
+#include "cooling/number.h"
+#include "cooling/sensors.h"
+#include "cooling/temp.h"
+#include "cooling/volt.h"
+#include "engine/models.h"
+#include "platform/dynamic_library.h"
+#include "platform/registry.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qmon::components {
+class DllLoader;
+}
+
+namespace qmon::cooling {
+
+class Cooling : public engine::CoolingModel {
+public:
+    // Construction steps 3-7: creates the sensor objects (temperatures, fans, then voltages),
+    // sets the lock flags and takes the first snapshot. Every call of `vornix` must be set.
+    // `vornix_library` keeps the library loaded (empty for fakes).
+    Cooling(CoolingHost& host, const components::VornixApi& vornix, Sensors sensors,
+            platform::Registry& registry, platform::DynamicLibrary vornix_library = {});
+
+    // Loads "Vornix" ("DLL_LOAD_ERROR", "Vornix Module not loaded" when it cannot be loaded),
+    // then the sensor library (Sensors::Load), then constructs.
+    static std::shared_ptr<Cooling> Load(CoolingHost& host, const components::DllLoader& loader,
+                                         platform::Registry& registry);
+
+    Cooling(const Cooling&) = delete;
+    Cooling& operator=(const Cooling&) = delete;
+
+    // --- the sensor objects, in enumeration order and by sensor identifier (the later of two
+    // sensors with one identifier takes the map entry).
+    const std::vector<Temp*>& TempList() const { return temp_list_; }
+    const std::vector<Fan*>& FanList() const { return fan_list_; }
+    const std::vector<Volt*>& VoltList() const { return volt_list_; }
+    const std::map<std::int32_t, Temp*>& TempDict() const { return temp_dict_; }
+    const std::map<std::int32_t, Fan*>& FanDict() const { return fan_dict_; }
+    // The object of an identifier, or null.
+    Temp* FindTemp(std::int32_t sensor_id) const;
+    Fan* FindFan(std::int32_t sensor_id) const;
+
+    const Sensors& GetSensors() const { return sensors_; }
+
+    // --- board locks
+    // The lock mask from the chipset number and form factor.
+    int GetFanControlMask() const;
+    // Sets Locked on fans and zones; ties locked fans to the always-on association and the
+    // unlocked processor fan to the processor zone.
+    void SetSensorLockFlags();
+
+    // --- snapshot (in memory, Celsius)
+    void SaveSnapshot();
+    void CancelChanges();
+    // The snapshot's entries ("MinOff", "CurrPwm10", "T-Low6", ...).
+    const std::map<std::string, Number>& Snapshot() const { return snapshot_; }
+
+    // --- display unit
+    // Integer flag: 0 Fahrenheit, non-zero Celsius, for every zone; not stored.
+    void SetCelsiusFlag(Number flag);
+    // The first zone's unit; Celsius when there is no zone.
+    bool GetCelsiusFlag() const;
+    // "CelsiusFlag" of the application key.
+    std::uint32_t GetCelsiusFlagFromRegistry() const;
+    void UpdateCelsiusFlagInRegistry(std::uint32_t value);
+
+    // --- controller facts
+    double VornixVersion() const; // rounded to 4 decimals
+    std::int32_t GetStraynLockFlag() const;
+    int GetStrayn6Type() override; // STRAYN6E or STRAYN6P
+
+    // --- sensor library
+    void SetFanRedetect();
+    std::int32_t GetPollingInterval() const;
+    void SetPollingInterval(Number interval); // integer only
+
+    // --- fan modes
+    int GetManualFanCount() const;
+    // The processor fan's mode; 0 when there is no processor fan.
+    int GetCpuFanMode() const;
+    // Sum of the other fans' modes.
+    int GetSystemFanMode() const;
+    void SetManualModeAll(Number flag);
+    void SetManualModeCpu(Number flag);
+    void SetManualModeSystem(Number flag);
+
+    // --- minimum speed or off (system fans; the processor fan never stops)
+    bool GetMinOff() const;
+    void SetMinOff(Number flag);
+
+    // tControl when non-zero, else "Default Remote Threshold" of the sensors key (absent when
+    // missing or not a number). A missing key throws "An error occurred while reading from
+    // the registry".
+    std::optional<Number> GetCpuMaxTemp() const;
+    double GetCoolingModel() const { return coolingModel; }
+
+    // True when the controller or any fan or zone has a pending change.
+    bool IsDirty() override;
+    bool IsDirty() const;
+    // When dirty, writes the controller's settings sequence to "BmiUserSequence".
+    void SaveAndReboot() override;
+
+private:
+    void MarkDirty() { IsDirtyFlag.store(true); }
+    std::vector<Fan*> SystemFans() const;
+
+    CoolingHost& host_;
+    platform::Registry& registry_;
+    platform::DynamicLibrary vornix_library_;
+    const components::VornixApi vornix_;
+    const Sensors sensors_;
+
+    std::vector<std::unique_ptr<Sensor>> owned_;
+    std::vector<Temp*> temp_list_;
+    std::vector<Fan*> fan_list_;
+    std::vector<Volt*> volt_list_;
+    std::map<std::int32_t, Temp*> temp_dict_;
+    std::map<std::int32_t, Fan*> fan_dict_;
+
+    double coolingModel = 0; // CPU_AND_SYSTEM_FAN_MODE once constructed
+    std::atomic<bool> IsDirtyFlag{false};
+    std::map<std::string, Number> snapshot_;
+};
+
+// The lock mask of a board: zone 3 on chipset 742, on 752 ATX and on 772 boards.
+int FanControlMask(const std::string& chipset, std::uint32_t form_factor);
+
+} // namespace qmon::cooling

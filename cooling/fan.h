@@ -1,0 +1,54 @@
+#pragma once
+// A fan driven by the fan controller: a speed reading and the settings of one controller
+// output (manual or automatic mode, duty in manual mode, minimum duty, smoothing, zone).
+
+#include "cooling/cooling_host.h"
+#include "cooling/sensor.h"
+
+#include <atomic>
+
+namespace qmon::cooling {
+
+struct FanReading {
+    double rpm = 0; // at most FAN_RPM_MAX
+    int duty = 0;   // percent
+};
+
+class Fan : public Sensor {
+public:
+    Fan(CoolingHost& host, std::int32_t index, const Sensors& sensors,
+        const components::VornixApi& vornix);
+
+    // 0 automatic, non-zero manual. A fraction throws "Unexpected data type: int required";
+    // a locked fan ignores the call. The mode is mirrored into the fan-control setup
+    // question, and the fan becomes dirty when that question then differs from firmware.
+    void SetManualMode(Number flag);
+    std::int32_t GetManualMode() const;
+
+    // Speed (limited to FAN_RPM_MAX) and duty percent; a locked fan reports duty 100.
+    FanReading GetCurrentValue() const;
+    int GetCurrentPwmDutyPercent() const;
+    // Only in manual mode: limits to 0..100, sends the duty byte and marks the fan dirty.
+    // In automatic mode nothing happens.
+    void SetCurrentPwmDutyPercent(Number percent);
+    // As SetCurrentPwmDutyPercent, then announces a change by hand on the message bus.
+    void SetCurrentPwmDutyPercentButton(Number percent);
+    int GetMinPwmDutyPercent() const;
+    void SetMinPwmDutyPercent(Number percent);
+    double GetSmoothingValue() const;
+    void SetSmoothingValue(Number value);
+    // Integer association; does not mark the fan dirty.
+    void SetZoneAssociation(Number value);
+
+    // Set once by the cooling controller: the user may not control this fan.
+    std::atomic<bool> Locked{false};
+
+private:
+    CoolingHost& host_;
+};
+
+// The duty byte for a percentage (limited to 0..100) and the percentage a byte reads as.
+std::uint8_t DutyByteFromPercent(Number percent);
+int DutyPercentFromByte(std::uint32_t byte);
+
+} // namespace qmon::cooling

@@ -1,0 +1,186 @@
+#include "cooling/sensors.h"
+
+#include "components/dll_loader.h"
+#include "components/dunvarra_type_defs.h"
+#include "platform/error.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace qmon::cooling {
+namespace {
+
+bool OneOf(std::int32_t type, std::initializer_list<std::int32_t> accepted) {
+    return std::find(accepted.begin(), accepted.end(), type) != accepted.end();
+}
+
+void RequireAllCalls(const components::SenvioApi& api) {
+    const void* calls[] = {
+        reinterpret_cast<const void*>(api.GetSensorCount),
+        reinterpret_cast<const void*>(api.IdentifySensor),
+        reinterpret_cast<const void*>(api.GetSensorCurrentValue),
+        reinterpret_cast<const void*>(api.QueueFanRedetect),
+        reinterpret_cast<const void*>(api.GetSensorState),
+        reinterpret_cast<const void*>(api.GetSensorThresholdHigh),
+        reinterpret_cast<const void*>(api.GetSensorThresholdLow),
+        reinterpret_cast<const void*>(api.GetSensorNominalValue),
+        reinterpret_cast<const void*>(api.SetSensorThresholdHigh),
+        reinterpret_cast<const void*>(api.SetSensorThresholdLow),
+        reinterpret_cast<const void*>(api.SetSensorNominalValue),
+        reinterpret_cast<const void*>(api.ThresholdChanged),
+        reinterpret_cast<const void*>(api.GetDefaultThresholdLow),
+        reinterpret_cast<const void*>(api.GetDefaultThresholdHigh),
+        reinterpret_cast<const void*>(api.SensorSupported),
+        reinterpret_cast<const void*>(api.GetPollingInterval),
+        reinterpret_cast<const void*>(api.SetPollingInterval),
+    };
+    if (std::find(std::begin(calls), std::end(calls), nullptr) != std::end(calls)) {
+        throw Error("INTERNAL_ERROR", "The sensor library's call table is incomplete");
+    }
+}
+
+} // namespace
+
+Sensors::Sensors(const components::SenvioApi& api, platform::DynamicLibrary library)
+    : api_(api), library_(std::move(library)) {
+    RequireAllCalls(api_);
+}
+
+Sensors Sensors::Load(const components::DllLoader& loader) {
+    platform::DynamicLibrary library = loader.LoadSenvio();
+    if (library.IsNull()) {
+        throw Error(ERROR_DLL_LOAD, "Sensor DLL Module not loaded");
+    }
+    const components::SenvioApi api = components::SenvioApi::Bind(library);
+    return Sensors(api, std::move(library));
+}
+
+bool Sensors::IsSensorType(std::int32_t type) {
+    return std::find(std::begin(SENSOR_TYPES_LIST), std::end(SENSOR_TYPES_LIST), type) !=
+           std::end(SENSOR_TYPES_LIST);
+}
+
+std::optional<std::int32_t> Sensors::GetSensorCount(std::int32_t type) const {
+    if (!IsSensorType(type)) {
+        return std::nullopt;
+    }
+    return api_.GetSensorCount(type);
+}
+
+std::optional<std::int32_t> Sensors::GetSensorState(std::int32_t type, std::int32_t index) const {
+    if (!IsSensorType(type)) {
+        return std::nullopt;
+    }
+    return api_.GetSensorState(type, index);
+}
+
+bool Sensors::SensorSupported() const {
+    return api_.SensorSupported() != 0;
+}
+
+std::int32_t Sensors::GetPollingInterval() const {
+    return api_.GetPollingInterval();
+}
+
+std::optional<int> Sensors::SetPollingInterval(Number interval) const {
+    if (!interval.IsInteger()) {
+        return std::nullopt;
+    }
+    api_.SetPollingInterval(static_cast<std::int32_t>(interval.AsInteger()));
+    return SUCCESS;
+}
+
+std::optional<double> Sensors::GetSensorThresholdHigh(std::int32_t type, std::int32_t index,
+                                                      std::int32_t /*last_update*/) const {
+    if (!IsSensorType(type)) {
+        return std::nullopt;
+    }
+    std::int32_t update_time = 0;
+    return api_.GetSensorThresholdHigh(type, index, &update_time);
+}
+
+std::optional<double> Sensors::GetSensorThresholdLow(std::int32_t type, std::int32_t index,
+                                                     std::int32_t /*last_update*/) const {
+    if (!IsSensorType(type)) {
+        return std::nullopt;
+    }
+    std::int32_t update_time = 0;
+    return api_.GetSensorThresholdLow(type, index, &update_time);
+}
+
+std::optional<double> Sensors::GetSensorNominalValue(std::int32_t type, std::int32_t index,
+                                                     std::int32_t /*last_update*/) const {
+    if (!IsSensorType(type)) {
+        return std::nullopt;
+    }
+    std::int32_t update_time = 0;
+    return api_.GetSensorNominalValue(type, index, &update_time);
+}
+
+std::optional<bool> Sensors::SetSensorThresholdHigh(std::int32_t type, std::int32_t index,
+                                                    double value, std::int32_t commit_time) const {
+    if (!IsSensorType(type)) {
+        return std::nullopt;
+    }
+    return api_.SetSensorThresholdHigh(type, index, value, commit_time) != 0;
+}
+
+std::optional<bool> Sensors::SetSensorThresholdLow(std::int32_t type, std::int32_t index,
+                                                   double value, std::int32_t commit_time) const {
+    if (!IsSensorType(type)) {
+        return std::nullopt;
+    }
+    return api_.SetSensorThresholdLow(type, index, value, commit_time) != 0;
+}
+
+std::optional<std::int32_t> Sensors::SetSensorNominalValue(std::int32_t type, std::int32_t index,
+                                                           double value,
+                                                           std::int32_t commit_time) const {
+    if (!IsSensorType(type)) {
+        return std::nullopt;
+    }
+    return api_.SetSensorNominalValue(type, index, value, commit_time);
+}
+
+std::optional<double> Sensors::GetSensorCurrentValue(std::int32_t type, std::int32_t index) const {
+    if (!IsSensorType(type)) {
+        return std::nullopt;
+    }
+    return api_.GetSensorCurrentValue(type, index);
+}
+
+std::optional<bool> Sensors::ThresholdChanged(std::int32_t type, std::int32_t index,
+                                              std::int32_t last_update) const {
+    if (!IsSensorType(type)) {
+        return std::nullopt;
+    }
+    return api_.ThresholdChanged(type, index, last_update) != 0;
+}
+
+std::optional<std::int32_t> Sensors::IdentifySensor(std::int32_t type, std::int32_t index) const {
+    if (!IsSensorType(type)) {
+        return std::nullopt;
+    }
+    return api_.IdentifySensor(type, index);
+}
+
+std::optional<double> Sensors::GetDefaultThresholdLow(std::int32_t type, std::int32_t index) const {
+    if (!OneOf(type, {SENSOR_TYPE_FAN, SENSOR_TYPE_VOLT})) {
+        return std::nullopt;
+    }
+    return api_.GetDefaultThresholdLow(type, index);
+}
+
+std::optional<double> Sensors::GetDefaultThresholdHigh(std::int32_t type,
+                                                       std::int32_t index) const {
+    if (!OneOf(type, {SENSOR_TYPE_TEMP, SENSOR_TYPE_VOLT})) {
+        return std::nullopt;
+    }
+    return api_.GetDefaultThresholdHigh(type, index);
+}
+
+void Sensors::QueueFanRedetect() const {
+    api_.QueueFanRedetect();
+}
+
+} // namespace qmon::cooling

@@ -1,0 +1,85 @@
+#pragma once
+// The one gateway to the sensor library: fixes the sensor type codes, checks the type before
+// every call (an unaccepted type calls nothing and gives an absent result) and turns the
+// library's integer answers into plain values. Holds no state besides the call table, so it
+// may be used from several threads at once; the library accepts concurrent calls.
+
+#include "components/component_apis.h"
+#include "cooling/number.h"
+#include "platform/dynamic_library.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace qmon::components {
+class DllLoader;
+}
+
+namespace qmon::cooling {
+
+class Sensors {
+public:
+    static constexpr std::int32_t SENSOR_TYPE_TEMP = 0;
+    static constexpr std::int32_t SENSOR_TYPE_VOLT = 1;
+    static constexpr std::int32_t SENSOR_TYPE_FAN = 2;
+    static constexpr std::int32_t SENSOR_TYPE_VFAN = 4;
+    static constexpr std::int32_t SENSOR_TYPES_LIST[] = {SENSOR_TYPE_TEMP, SENSOR_TYPE_FAN,
+                                                         SENSOR_TYPE_VFAN, SENSOR_TYPE_VOLT};
+    // Result of a successful SetPollingInterval.
+    static constexpr int SUCCESS = 1;
+
+    // Every call of `api` must be set. `library` keeps the library loaded while the object
+    // lives (empty for fakes).
+    explicit Sensors(const components::SenvioApi& api, platform::DynamicLibrary library = {});
+
+    // Loads "Senvio" from the install directory; a library that cannot be loaded throws
+    // qmon::Error("DLL_LOAD_ERROR", "Sensor DLL Module not loaded"). Registry errors and a
+    // library lacking a call are thrown as they are.
+    static Sensors Load(const components::DllLoader& loader);
+
+    static bool IsSensorType(std::int32_t type);
+
+    std::optional<std::int32_t> GetSensorCount(std::int32_t type) const;
+    std::optional<std::int32_t> GetSensorState(std::int32_t type, std::int32_t index) const;
+    bool SensorSupported() const;
+    std::int32_t GetPollingInterval() const;
+    // SUCCESS for an integer interval; a fraction calls nothing and gives absent.
+    std::optional<int> SetPollingInterval(Number interval) const;
+
+    // The library's update time is passed fresh (0) and discarded; `last_update` is unused.
+    std::optional<double> GetSensorThresholdHigh(std::int32_t type, std::int32_t index,
+                                                 std::int32_t last_update = 0) const;
+    std::optional<double> GetSensorThresholdLow(std::int32_t type, std::int32_t index,
+                                                std::int32_t last_update = 0) const;
+    std::optional<double> GetSensorNominalValue(std::int32_t type, std::int32_t index,
+                                                std::int32_t last_update = 0) const;
+
+    // True when the library accepted the value.
+    std::optional<bool> SetSensorThresholdHigh(std::int32_t type, std::int32_t index, double value,
+                                               std::int32_t commit_time = 0) const;
+    std::optional<bool> SetSensorThresholdLow(std::int32_t type, std::int32_t index, double value,
+                                              std::int32_t commit_time = 0) const;
+    // The library's integer answer as it is.
+    std::optional<std::int32_t> SetSensorNominalValue(std::int32_t type, std::int32_t index,
+                                                      double value,
+                                                      std::int32_t commit_time = 0) const;
+
+    std::optional<double> GetSensorCurrentValue(std::int32_t type, std::int32_t index) const;
+    std::optional<bool> ThresholdChanged(std::int32_t type, std::int32_t index,
+                                         std::int32_t last_update = 0) const;
+    std::optional<std::int32_t> IdentifySensor(std::int32_t type, std::int32_t index) const;
+
+    // Fan tachometers and voltages only.
+    std::optional<double> GetDefaultThresholdLow(std::int32_t type, std::int32_t index) const;
+    // Temperatures and voltages only.
+    std::optional<double> GetDefaultThresholdHigh(std::int32_t type, std::int32_t index) const;
+
+    // Queues a new fan detection for the next system start.
+    void QueueFanRedetect() const;
+
+private:
+    components::SenvioApi api_;
+    platform::DynamicLibrary library_;
+};
+
+} // namespace qmon::cooling
