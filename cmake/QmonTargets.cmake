@@ -20,6 +20,9 @@ function(qmon_add_gtest folder name)
     add_executable(${target} ${ARG_SOURCES})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+    if("threads" IN_LIST ARG_LABELS)
+        set_property(GLOBAL APPEND PROPERTY QMON_THREAD_TEST_TARGETS ${target})
+    endif()
     gtest_discover_tests(${target}
         TEST_PREFIX "${folder}."
         DISCOVERY_MODE PRE_TEST

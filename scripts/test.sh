@@ -24,7 +24,12 @@ case $mode in
 esac
 
 cmake -S "$root" -B "$root/$dir" -G Ninja -DQMON_SANITIZER="$san" >/dev/null
-cmake --build "$root/$dir" -j "$jobs"
+if [ $mode = tsan ]; then
+    # Only the thread tests (and the libraries they load) run under ThreadSanitizer.
+    cmake --build "$root/$dir" -j "$jobs" --target thread_tests
+else
+    cmake --build "$root/$dir" -j "$jobs"
+fi
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
