@@ -38,6 +38,34 @@ std::vector<const SmbiosStructure*> SmbiosFacts::OfType(std::uint8_t type) const
     return out;
 }
 
+const SmbiosStructure* SmbiosFacts::ByHandle(std::uint16_t handle) const {
+    for (const auto& s : structures) {
+        if (s.Handle() == handle) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<std::uint32_t> SmbiosFacts::ProcessorCacheKiB(const SmbiosStructure& processor,
+                                                            std::size_t offset) const {
+    constexpr std::uint8_t kCacheType = 7;
+    const auto handle = processor.Word(offset);
+    if (!handle || *handle == 0xFFFF) {
+        return std::nullopt;
+    }
+    const SmbiosStructure* cache = ByHandle(*handle);
+    if (cache == nullptr || cache->Type() != kCacheType) {
+        return std::nullopt;
+    }
+    const auto size = cache->Word(0x09);
+    if (!size) {
+        return std::nullopt;
+    }
+    const std::uint32_t units = *size & 0x7FFFu;
+    return (*size & 0x8000u) ? units * 64 : units;
+}
+
 SmbiosFacts ReadSmbios(const std::string& root) {
     SmbiosFacts facts;
     if (const auto entry =

@@ -27,6 +27,12 @@ struct SmbiosFacts {
 
     // Structures of one type, in table order.
     std::vector<const SmbiosStructure*> OfType(std::uint8_t type) const;
+    // The structure with that handle; null when there is none.
+    const SmbiosStructure* ByHandle(std::uint16_t handle) const;
+    // The installed size in KiB of the cache (type 7) that a processor (type 4) names at
+    // `offset` (0x1A L1, 0x1C L2, 0x1E L3); nullopt when it names none.
+    std::optional<std::uint32_t> ProcessorCacheKiB(const SmbiosStructure& processor,
+                                                   std::size_t offset) const;
 };
 SmbiosFacts ReadSmbios(const std::string& root);
 

@@ -4,6 +4,7 @@
 #include "platform/cimv2/sysroot.h"
 #include "platform/error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -275,6 +276,29 @@ std::string BuildSmbiosTable(const SysrootFacts& f) {
 
     const std::uint32_t maxMHz = f.maxMHz != 0 ? f.maxMHz : static_cast<std::uint32_t>(f.cpuMHz);
     for (int p = 0; p < f.packages; ++p) {
+        // The package's caches first (type 7), so that the processor can name their handles.
+        std::uint16_t cacheHandles[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+        const std::uint32_t cacheKiB[3] = {f.l1CacheKiB, f.l2CacheKiB, f.l3CacheKiB};
+        for (int level = 0; level < 3; ++level) {
+            if (cacheKiB[level] == 0) {
+                continue;
+            }
+            cacheHandles[level] = handle;
+            StructureBuilder cache(7, 0x13, handle++);
+            cache.String(0x04, "L" + std::to_string(level + 1) + " Cache");
+            cache.Word(0x05, 0x0180 | level); // enabled, internal, write-back
+            // Sizes in 1 KiB units, or 64 KiB units (bit 15) when they do not fit.
+            const std::uint32_t kib = cacheKiB[level];
+            const std::uint32_t size = kib < 0x8000 ? kib : (0x8000 | std::min(kib / 64, 0x7FFFu));
+            cache.Word(0x07, size);
+            cache.Word(0x09, size);
+            cache.Word(0x0B, 0x0002); // unknown SRAM type
+            cache.Word(0x0D, 0x0002);
+            cache.Byte(0x10, 0x05);                     // single-bit ECC
+            cache.Byte(0x11, level == 0 ? 0x04 : 0x05); // data / unified
+            cache.Byte(0x12, 0x07);                     // 8-way
+            table += cache.Finish();
+        }
         StructureBuilder cpu(4, 0x28, handle++);
         cpu.String(0x04, f.packages > 1 ? f.socketDesignation + " " + std::to_string(p)
                                         : f.socketDesignation);
@@ -293,14 +317,25 @@ std::string BuildSmbiosTable(const SysrootFacts& f) {
         cpu.Word(0x16, static_cast<std::uint32_t>(f.cpuMHz));
         cpu.Byte(0x18, 0x41); // populated, enabled
         cpu.Byte(0x19, 0x15); // LGA775
-        cpu.Word(0x1A, 0xFFFF);
-        cpu.Word(0x1C, 0xFFFF);
-        cpu.Word(0x1E, 0xFFFF);
+        cpu.Word(0x1A, cacheHandles[0]);
+        cpu.Word(0x1C, cacheHandles[1]);
+        cpu.Word(0x1E, cacheHandles[2]);
         cpu.Byte(0x23, f.coresPerPackage);
         cpu.Byte(0x24, f.coresPerPackage);
         cpu.Byte(0x25, f.coresPerPackage * f.threadsPerCore);
         cpu.Word(0x26, 0x04); // 64-bit capable
         table += cpu.Finish();
+    }
+
+    if (!f.onboardDevices.empty()) {
+        const std::size_t n = std::min<std::size_t>(f.onboardDevices.size(), 125);
+        StructureBuilder devices(10, static_cast<std::uint8_t>(4 + 2 * n), handle++);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& d = f.onboardDevices[i];
+            devices.Byte(4 + 2 * i, (d.enabled ? 0x80 : 0x00) | (d.type & 0x7F));
+            devices.String(5 + 2 * i, d.description);
+        }
+        table += devices.Finish();
     }
 
     const std::uint16_t arrayHandle = handle++;

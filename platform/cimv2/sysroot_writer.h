@@ -23,6 +23,13 @@ struct MemoryModuleFacts {
     std::uint16_t totalWidth = 64;
 };
 
+// An on-board device as SMBIOS lists it (structure type 10).
+struct OnboardDeviceFacts {
+    std::uint8_t type = 1; // 1 other, 3 video, 5 Ethernet, 7 sound, 8 PATA, 9 SATA
+    bool enabled = true;
+    std::string description;
+};
+
 struct MountFacts {
     std::string device;     // "/dev/sda1"
     std::string mountPoint; // "/"; created as a directory below the sysroot
@@ -64,13 +71,23 @@ struct SysrootFacts {
     double cpuMHz = 0;             // current speed
     std::uint32_t maxMHz = 0;      // rated speed, 0: same as cpuMHz
     std::uint32_t extClockMHz = 0; // external (bus) clock
+    std::uint32_t l1CacheKiB = 32; // per package, SMBIOS type 7
     std::uint32_t l2CacheKiB = 0;
+    std::uint32_t l3CacheKiB = 0; // 0: none (extreme-edition processors have one)
     int packages = 1;
     int coresPerPackage = 1;
     int threadsPerCore = 1;
     std::vector<std::string> cpuFlags;
     std::string socketDesignation = "Socket 775";
     std::uint8_t smbiosProcessorFamily = 0xB2; // SMBIOS family code
+
+    // On-board devices.
+    std::vector<OnboardDeviceFacts> onboardDevices{
+        {5, true, "Gigabit Ethernet Controller"},
+        {7, true, "High Definition Audio Controller"},
+        {9, true, "Serial ATA Controller"},
+        {1, true, "IEEE 1394 Controller"},
+    };
 
     // Memory.
     std::vector<MemoryModuleFacts> memory;

@@ -230,6 +230,14 @@ std::vector<PropertyList> CollectProcessors(const std::string& root) {
         if (const auto space = cache.find(' '); space != std::string::npos) {
             cache.resize(space);
         }
+        std::optional<std::int64_t> l2 = Number(cache);
+        std::optional<std::int64_t> l3;
+        if (socket != nullptr) {
+            if (!l2) {
+                l2 = smbios.ProcessorCacheKiB(*socket, 0x1C);
+            }
+            l3 = smbios.ProcessorCacheKiB(*socket, 0x1E);
+        }
 
         PropertyList p;
         p.emplace_back(u"DeviceID", Text("CPU" + std::to_string(i)));
@@ -245,7 +253,8 @@ std::vector<PropertyList> CollectProcessors(const std::string& root) {
         p.emplace_back(u"MaxClockSpeed", Int32Or(max));
         p.emplace_back(u"CurrentClockSpeed", Int32Or(current));
         p.emplace_back(u"ExtClock", Int32Or(extClock));
-        p.emplace_back(u"L2CacheSize", Int32Or(Number(cache)));
+        p.emplace_back(u"L2CacheSize", Int32Or(l2));
+        p.emplace_back(u"L3CacheSize", l3 ? Int32Or(l3) : Variant::Int32(0));
         p.emplace_back(u"AddressWidth", Variant::Int32(wide ? 64 : 32));
         p.emplace_back(u"DataWidth", Variant::Int32(wide ? 64 : 32));
         p.emplace_back(u"Architecture", Variant::Int32(wide ? 9 : 0));

@@ -214,6 +214,7 @@ TEST_F(ProviderTest, ClassesReportTheSysrootsMachine) {
         {u"Win32_Processor", 0, u"CurrentClockSpeed", "3200"},
         {u"Win32_Processor", 0, u"ExtClock", "266"},
         {u"Win32_Processor", 0, u"L2CacheSize", "2048"},
+        {u"Win32_Processor", 0, u"L3CacheSize", "0"},
         {u"Win32_Processor", 0, u"SocketDesignation", "Socket 775"},
         {u"Win32_Processor", 0, u"Family", "178"},
         {u"Win32_Processor", 0, u"AddressWidth", "64"},
