@@ -46,9 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         block[i] = record.empty() ? 0 : record[record.size() - 1 - (i % record.size())];
     }
     // Pad short inputs to the store's buffer sizes too, as the program always passes them.
-    std::vector<std::uint8_t> padded = record;
-    padded.resize(std::max<std::size_t>(padded.size(), qmon::engine::kOneOfRecordBufferSize), 0);
+    std::vector<std::uint8_t> padded_bytes = record;
+    padded_bytes.resize(
+        std::max<std::size_t>(padded_bytes.size(), qmon::engine::kOneOfRecordBufferSize), 0);
 
+    const std::vector<std::uint8_t>& padded = padded_bytes;
     for (const auto* bytes : {&record, &padded}) {
         try {
             const qmon::engine::CMOSQuestionOneOf q(*bytes, block);
