@@ -299,6 +299,12 @@ Profile ParseProfile(std::string_view text, const std::string& what) {
         p.volts.push_back({entry.substr(0, colon), ParseNumber(entry.substr(colon + 1), 0.5, 15,
                                                                what + ": sensors.voltages")});
     }
+    // The processor's core voltage is its VID, whatever nominal the list gives.
+    for (VoltSpec& v : p.volts) {
+        if (v.name == "Vccp") {
+            v.nominal = p.vid;
+        }
+    }
     if (p.volts.size() > 16) {
         Fail(what + ": sensors.voltages holds more than 16 entries");
     }
