@@ -35,6 +35,20 @@ private:
     std::variant<std::int64_t, double> value_{std::int64_t{0}};
 };
 
+// Sum and difference keep whole numbers whole.
+inline Number operator+(const Number& a, const Number& b) {
+    if (a.IsWhole() && b.IsWhole()) {
+        return Number(static_cast<long long>(a.Whole() + b.Whole()));
+    }
+    return Number(a.Real() + b.Real());
+}
+inline Number operator-(const Number& a, const Number& b) {
+    if (a.IsWhole() && b.IsWhole()) {
+        return Number(static_cast<long long>(a.Whole() - b.Whole()));
+    }
+    return Number(a.Real() - b.Real());
+}
+
 // A widget value: nothing, one number, a list of numbers (pair, triple, per-series list)
 // or a text.
 using Value = std::variant<std::monostate, Number, std::vector<Number>, std::string>;
