@@ -52,7 +52,13 @@ BoardState InitialState(const Profile& p) {
         z.allOn = p.zones[static_cast<std::size_t>(i)].allOn;
         z.temperature = p.ambient + (i == 0 ? 12 : 6);
     }
-    s.fanRpm.assign(p.fans.size(), 0.0);
+    // Straight from the factory the fans turn at half duty.
+    for (FanChannel& f : s.fans) {
+        f.duty = 128;
+    }
+    for (const FanSpec& f : p.fans) {
+        s.fanRpm.push_back(f.output < 0 ? 0.0 : std::round(f.maxRpm * 128.0 / 255.0));
+    }
     s.clock.mode = 0;
     s.clock.base = p.baseFreq;
     s.clock.current = p.baseFreq;

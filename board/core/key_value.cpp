@@ -103,13 +103,18 @@ double ParseNumber(std::string_view text, double min, double max, const std::str
 }
 
 std::string FormatNumber(double value) {
+    // The shortest plain decimal that reads back as the same double; exponents only for
+    // magnitudes plain decimals cannot carry in a short text.
     char buffer[64];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-        if (std::strtod(buffer, nullptr) == value) {
-            break;
+    if (std::isfinite(value) && std::fabs(value) < 1e15) {
+        for (int decimals = 0; decimals <= 17; ++decimals) {
+            std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+            if (std::strtod(buffer, nullptr) == value) {
+                return buffer;
+            }
         }
     }
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
     return buffer;
 }
 
