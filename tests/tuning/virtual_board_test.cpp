@@ -3,6 +3,7 @@
 // presets.
 
 #include "board/core/board.h"
+#include "board/core/firmware_ids.h"
 #include "board/core/profile.h"
 #include "components/dll_loader.h"
 #include "cooling/cooling.h"
@@ -22,6 +23,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,7 +66,8 @@ class Root : public sysinfo::ServerObject {
 public:
     explicit Root(const std::string& version) {
         using Pairs = std::vector<std::pair<std::string, std::string>>;
-        categories_["Baseboard"] = std::make_unique<Category>(Pairs{{"Product", "KR77220W"}});
+        categories_["Baseboard"] =
+            std::make_unique<Category>(Pairs{{"Product", version.substr(0, 8)}});
         categories_["BIOS"] = std::make_unique<Category>(Pairs{{"Version", version}});
         categories_["Processor"] =
             std::make_unique<Category>(Pairs{{"Processor Family", "Test CPU 2.93GHz"}});
@@ -168,8 +171,8 @@ protected:
     std::unique_ptr<QMONEngine> MakeEngine() {
         EngineEnvironment env;
         env.registry = registry_.get();
-        env.components =
-            std::make_shared<BoardComponents>(*registry_, "KR77220W.73K.0123.2006.0815.1200");
+        const std::string version = board::Session(board_, false).profile().firmwareVersion;
+        env.components = std::make_shared<BoardComponents>(*registry_, version);
         env.locale_name = "en_US";
         env.models.cooling = [this](QMONEngine& engine) {
             hosts_.push_back(std::make_unique<EngineHost>(engine));
@@ -179,6 +182,21 @@ protected:
         };
         AddTuningModels(env.models);
         return std::make_unique<QMONEngine>(std::move(env));
+    }
+
+    // The "Setup" block as the board's firmware holds it.
+    std::vector<std::uint8_t> StoredSetup() const {
+        const board::VariableStore store(board_ + "/efivars");
+        const std::optional<board::Variable> setup =
+            store.Read(board::kSetupName, board::kSetupGuid);
+        return setup ? setup->data : std::vector<std::uint8_t>();
+    }
+    // Rewrites one byte of the stored block, as if the firmware had held it.
+    void StoreSetupByte(std::size_t offset, std::uint8_t value) {
+        const board::VariableStore store(board_ + "/efivars");
+        board::Variable setup = *store.Read(board::kSetupName, board::kSetupGuid);
+        setup.data.at(offset) = value;
+        store.Write(board::kSetupName, board::kSetupGuid, setup);
     }
 
     void PowerOn() {
@@ -206,6 +224,115 @@ TEST_F(VirtualBoardTest, TheModelsComeUpOnTheBoard) {
     // Nothing changed: saving and rebooting does nothing (and the test goes on).
     EXPECT_EQ(engine->AllowSave(), 0);
     engine->SaveAndReboot();
+}
+
+// The save's companion rules against the board's stored "Setup" bytes.
+TEST_F(VirtualBoardTest, SaveWritesTheChangesAndTheirCompanions) {
+    using Offsets = std::map<Uqi, std::uint8_t>;
+    const struct Case {
+        const char* name;
+        const char* profile;
+        int kind;
+        std::function<void(CMOS&)> change;
+        Offsets expected; // bytes that change, by the question whose offset they sit at
+    } cases[] = {
+        {"tCL 3 to 4",
+         "KR77220W",
+         STANDARD_SAVE,
+         [](CMOS& c) { c.Question(SDRAM_tCL_UQI).SetOption("4"); },
+         {{SDRAM_tCL_UQI, 4}, {SDRAM_Control_UQI, 2}, {Perf_Memory_Profile_UQI, 2}}},
+        {"tCL 3 to 4 restoring defaults",
+         "KR77220W",
+         RESTORE_DEFAULTS,
+         [](CMOS& c) { c.Question(SDRAM_tCL_UQI).SetOption("4"); },
+         {{SDRAM_tCL_UQI, 4}}},
+        {"DDR2 voltage on KR77220W",
+         "KR77220W",
+         STANDARD_SAVE,
+         [](CMOS& c) { c.Question(DDR2_Voltage_UQI).QuestionGUIValue = 2; },
+         {{DDR2_Voltage_UQI, 2}, {SDRAM_Control_UQI, 2}, {Perf_Memory_Profile_UQI, 2}}},
+        {"DDR2 voltage on KR77210W",
+         "KR77210W",
+         STANDARD_SAVE,
+         [](CMOS& c) { c.Question(DDR2_Voltage_UQI).QuestionGUIValue = 2; },
+         {{DDR2_Voltage_UQI, 2}}},
+        {"control byte overwritten",
+         "KR77220W",
+         STANDARD_SAVE,
+         [](CMOS& c) {
+             c.Question(SDRAM_Control_UQI).QuestionGUIValue = 1;
+             c.Question(SDRAM_tRP_UQI).SetOption("4");
+         },
+         {{SDRAM_tRP_UQI, 4}, {SDRAM_Control_UQI, 2}, {Perf_Memory_Profile_UQI, 2}}},
+        {"fan control alone",
+         "KR77220W",
+         STANDARD_SAVE,
+         [](CMOS& c) { c.Question(CPU_Fan_Control_UQI).QuestionGUIValue = 1; },
+         {{CPU_Fan_Control_UQI, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board::CreateBoard(board_, c.profile, true);
+        std::size_t tcl_offset = 0;
+        {
+            std::unique_ptr<QMONEngine> probe = MakeEngine();
+            tcl_offset = probe->CMOS->Question(SDRAM_tCL_UQI).QuestionValueOffset;
+        }
+        StoreSetupByte(tcl_offset, 3); // the firmware holds tCL 3
+        std::unique_ptr<QMONEngine> engine = MakeEngine();
+        ASSERT_EQ(engine->CMOS->Question(SDRAM_tCL_UQI).QuestionCMOSValue, 3u);
+        std::vector<std::uint8_t> expected = StoredSetup();
+        for (const auto& [uqi, value] : c.expected) {
+            expected.at(engine->CMOS->Question(uqi).QuestionValueOffset) = value;
+        }
+        c.change(*engine->CMOS);
+        engine->Save(c.kind);
+        EXPECT_EQ(StoredSetup(), expected);
+    }
+}
+
+TEST_F(VirtualBoardTest, SaveWritesTheFsbInTwoBytes) {
+    std::unique_ptr<QMONEngine> engine = MakeEngine();
+    CMOSQuestion& fsb = engine->CMOS->Question(FSB_Frequency_MHz_UQI);
+    ASSERT_EQ(fsb.QuestionCMOSValue, 266u);
+    fsb.SetOption("280");
+    engine->Save(STANDARD_SAVE);
+    const std::vector<std::uint8_t> stored = StoredSetup();
+    EXPECT_EQ(stored.at(fsb.QuestionValueOffset), 0x18);
+    EXPECT_EQ(stored.at(fsb.QuestionValueOffset + 1u), 0x01);
+    auto at = [&](Uqi uqi) { return stored.at(engine->CMOS->Question(uqi).QuestionValueOffset); };
+    EXPECT_EQ(at(Do_you_wish_to_continue_CPU_BurnIn_UQI), 1);
+    EXPECT_EQ(at(FSB_Frequency_Override_Auto_Manual_UQI), 1);
+}
+
+TEST_F(VirtualBoardTest, TheResumeBitIsClearedBeforeTheBlockIsWritten) {
+    auto set_resume_bit = [&] {
+        board::Session session(board_, false);
+        session.state().clock.resumeBit = 1;
+        session.Touch();
+        session.Commit();
+    };
+    auto resume_bit = [&] { return board::Session(board_, false).state().clock.resumeBit; };
+
+    std::unique_ptr<QMONEngine> engine = MakeEngine();
+    CMOSQuestion& voltage = engine->CMOS->Question(FSB_Voltage_Override_KR2_UQI);
+    voltage.QuestionGUIValue = 2;
+    set_resume_bit();
+    platform::WriteFileAtomically(board_ + "/faults", "ClearResumeModeBit = 5\n");
+    const std::vector<std::uint8_t> before = StoredSetup();
+    try {
+        engine->Save(STANDARD_SAVE);
+        ADD_FAILURE() << "saved";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Text(), "Not able to clear resume mode bit in clock chip.");
+    }
+    EXPECT_EQ(StoredSetup(), before);
+    EXPECT_EQ(resume_bit(), 1);
+
+    std::filesystem::remove(board_ + "/faults");
+    engine->Save(STANDARD_SAVE);
+    EXPECT_EQ(resume_bit(), 0);
+    EXPECT_EQ(StoredSetup().at(voltage.QuestionValueOffset), 2);
 }
 
 TEST_F(VirtualBoardTest, SavedSettingsHoldAfterTheRestart) {
