@@ -134,6 +134,14 @@ std::shared_ptr<Cooling> Cooling::Load(CoolingHost& host, const components::DllL
                                      std::move(library));
 }
 
+std::shared_ptr<Cooling> Cooling::Load(std::shared_ptr<CoolingHost> host,
+                                       const components::DllLoader& loader,
+                                       platform::Registry& registry) {
+    std::shared_ptr<Cooling> cooling = Load(*host, loader, registry);
+    cooling->host_owner_ = std::move(host);
+    return cooling;
+}
+
 Temp* Cooling::FindTemp(std::int32_t sensor_id) const {
     const auto it = temp_dict_.find(sensor_id);
     return it == temp_dict_.end() ? nullptr : it->second;

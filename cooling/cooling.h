@@ -44,6 +44,10 @@ public:
     // then the sensor library (Sensors::Load), then constructs.
     static std::shared_ptr<Cooling> Load(CoolingHost& host, const components::DllLoader& loader,
                                          platform::Registry& registry);
+    // As above; the model keeps the host alive.
+    static std::shared_ptr<Cooling> Load(std::shared_ptr<CoolingHost> host,
+                                         const components::DllLoader& loader,
+                                         platform::Registry& registry);
 
     Cooling(const Cooling&) = delete;
     Cooling& operator=(const Cooling&) = delete;
@@ -123,6 +127,7 @@ private:
     void MarkDirty() { IsDirtyFlag.store(true); }
     std::vector<Fan*> SystemFans() const;
 
+    std::shared_ptr<CoolingHost> host_owner_;
     CoolingHost& host_;
     platform::Registry& registry_;
     platform::DynamicLibrary vornix_library_;

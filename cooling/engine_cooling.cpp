@@ -1,0 +1,57 @@
+#include "cooling/engine_cooling.h"
+
+#include "components/dll_loader.h"
+#include "engine/qmon_engine.h"
+
+namespace qmon::cooling {
+
+std::string EngineCoolingHost::ChipsetNumber() const {
+    return engine_.ChipsetNumber;
+}
+
+std::uint32_t EngineCoolingHost::BoardFormFactor() const {
+    return engine_.BoardFormFactor;
+}
+
+std::int32_t EngineCoolingHost::TControl() const {
+    return engine_.tControl;
+}
+
+bool EngineCoolingHost::CpuTempIsOffset() const {
+    return engine_.CpuTempIsOffset != 0;
+}
+
+std::optional<bool> EngineCoolingHost::SetQuestionGUIValue(engine::Uqi uqi, std::uint32_t value) {
+    if (!engine_.CMOS) {
+        return std::nullopt;
+    }
+    engine::CMOSQuestion* question = engine_.CMOS->QuestionDicts.Find(uqi);
+    if (question == nullptr) {
+        return std::nullopt;
+    }
+    question->QuestionGUIValue = value;
+    return question->IsDirty();
+}
+
+int EngineCoolingHost::MessageHandler(int message, int data, std::optional<int> value) {
+    return engine_.MessageHandler(message, data, value);
+}
+
+std::int32_t EngineCoolingHost::SetVariable(const std::uint16_t* name, const std::uint8_t* guid,
+                                            std::uint32_t attributes, std::uint32_t size,
+                                            const std::uint8_t* data) {
+    return engine_.Quilm.SetVariable(name, guid, attributes, size, data);
+}
+
+std::shared_ptr<Cooling> MakeCooling(engine::QMONEngine& engine) {
+    auto host = std::make_shared<EngineCoolingHost>(engine);
+    return Cooling::Load(std::move(host), components::DllLoader(engine.registry()),
+                         engine.registry());
+}
+
+void BuildCooling(engine::QMONEngine& engine) {
+    std::shared_ptr<Cooling> cooling = MakeCooling(engine);
+    engine.AttachCooling(cooling, cooling);
+}
+
+} // namespace qmon::cooling
