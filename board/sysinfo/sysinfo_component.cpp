@@ -30,19 +30,18 @@ namespace {
 using namespace qmon::board::sysinfo;
 
 // Copies `text` with its terminator into `buffer` of `*size` bytes; when it does not fit,
-// copies nothing and reports the bytes needed. A null buffer with a zero size asks for the
-// size only (SysInfoChildValue) when `allowQuery`.
+// copies nothing and reports the bytes needed. When `allowQuery` (SysInfoChildValue) a null
+// buffer asks for the kind and the size only.
 std::int32_t CopyText(const std::string& text, char* buffer, std::uint32_t* size, bool allowQuery) {
     const std::size_t needed = text.size() + 1;
-    if (size == nullptr) {
-        return buffer == nullptr && allowQuery ? QMON_SYSINFO_OK : QMON_SYSINFO_BAD_ARGUMENT;
-    }
-    if (buffer == nullptr && *size != 0) {
-        return QMON_SYSINFO_BAD_ARGUMENT;
-    }
     if (buffer == nullptr && allowQuery) {
-        *size = static_cast<std::uint32_t>(needed);
+        if (size != nullptr) {
+            *size = static_cast<std::uint32_t>(needed);
+        }
         return QMON_SYSINFO_OK;
+    }
+    if (size == nullptr || (buffer == nullptr && *size != 0)) {
+        return QMON_SYSINFO_BAD_ARGUMENT;
     }
     if (*size < needed) {
         *size = static_cast<std::uint32_t>(needed);

@@ -48,10 +48,12 @@ inline SysrootFacts BoardFacts() {
     return f;
 }
 
+#ifdef WMI_FIXTURE_SYSROOT
 // The board sysroot the build writes once (make_fixture_sysroot); tests only read it.
 inline std::string FixtureSysroot() {
     return WMI_FIXTURE_SYSROOT;
 }
+#endif
 
 // A sysroot of the test's own in a fresh temporary directory: written from `facts`, or
 // left empty.
