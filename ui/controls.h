@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -19,7 +20,6 @@ class QLabel;
 class QSpinBox;
 class QTimer;
 class QToolButton;
-class QWidget;
 
 namespace qmon::ui {
 
