@@ -17,6 +17,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -312,6 +313,36 @@ std::vector<std::string> PowerOnBoard(const Profile& p, const std::vector<Questi
     return notes;
 }
 
+// The parsed profile of a board, kept while its file stays the same (same inode, size and
+// modification time): profiles change only when a board is created or replaced.
+Profile CachedProfile(const std::string& path) {
+    struct Entry {
+        std::string path;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        Profile profile;
+    };
+    static std::mutex mutex;
+    static Entry cache;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        Fail("cannot read the board profile '" + path + "': " + std::strerror(errno));
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (cache.path == path && cache.inode == st.st_ino && cache.size == st.st_size &&
+            cache.modified.tv_sec == st.st_mtim.tv_sec &&
+            cache.modified.tv_nsec == st.st_mtim.tv_nsec) {
+            return cache.profile;
+        }
+    }
+    Profile profile = ParseProfile(platform::ReadWholeFile(path), path);
+    const std::lock_guard<std::mutex> lock(mutex);
+    cache = Entry{path, st.st_ino, st.st_size, st.st_mtim, profile};
+    return profile;
+}
+
 } // namespace
 
 std::string BoardDirectoryFromEnvironment() {
@@ -388,8 +419,7 @@ Session::Session(const std::string& dir, bool run_model) : dir_(dir), variables_
             }
             CreateLocked(dir, std::string(BuiltinProfileText(kDefaultProfileName)));
         }
-        profile_ = ParseProfile(platform::ReadWholeFile(dir + "/profile"), dir + "/profile");
-        questions_ = BuildQuestionCatalogue(profile_);
+        profile_ = CachedProfile(dir + "/profile");
         state_ = ParseState(platform::ReadWholeFile(dir + "/state"), profile_, dir + "/state");
         if (Exists(dir + "/faults")) {
             faults_ = ParseFaults(platform::ReadWholeFile(dir + "/faults"), dir + "/faults");
@@ -408,6 +438,13 @@ Session::~Session() {
     Unlock(lock_fd_);
 }
 
+const std::vector<QuestionDef>& Session::questions() const {
+    if (questions_.empty()) {
+        questions_ = BuildQuestionCatalogue(profile_);
+    }
+    return questions_;
+}
+
 double Session::Now() const {
     return NowOf(state_);
 }
@@ -421,7 +458,7 @@ void Session::Commit() {
 
 std::vector<std::string> Session::PowerOn() {
     dirty_ = true;
-    return PowerOnBoard(profile_, questions_, state_, variables_, dir_);
+    return PowerOnBoard(profile_, questions(), state_, variables_, dir_);
 }
 
 Faults ReadFaultsQuietly(const std::string& dir) {

@@ -45,7 +45,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     const Profile& profile() const { return profile_; }
-    const std::vector<QuestionDef>& questions() const { return questions_; }
+    // Built on first use: most calls never need the setup questions.
+    const std::vector<QuestionDef>& questions() const;
     BoardState& state() { return state_; }
     const VariableStore& variables() const { return variables_; }
     const std::string& directory() const { return dir_; }
@@ -67,7 +68,7 @@ private:
     std::string dir_;
     int lock_fd_ = -1;
     Profile profile_;
-    std::vector<QuestionDef> questions_;
+    mutable std::vector<QuestionDef> questions_;
     BoardState state_;
     VariableStore variables_;
     Faults faults_;
