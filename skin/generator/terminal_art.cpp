@@ -69,7 +69,7 @@ QImage Screen() {
 }
 
 void ZoneRows(QPainter& p) {
-    for (const int y : {22, 62, 102}) {
+    for (const int y : {18, 58, 98}) {
         HLine(p, 8, 412, y, QColor(0x24, 0x2B, 0x36));
     }
 }
@@ -102,13 +102,13 @@ QImage GreyedZone(bool tcc, bool german) {
                    : QStringList{"Low Temp:", "High Temp:", "All Fans on Temp:"};
     }
     for (int i = 0; i < 3; ++i) {
-        const int y = 26 + 40 * i;
-        Text(p, QRect(10, y, 200, 13), rows[i], label, faint);
-        CrispRoundRect(p, QRect(10, y + 14, 56, 20), 3, QColor(0x12, 0x15, 0x1B),
+        const int y = 22 + 40 * i;
+        Text(p, QRect(10, y, 200, 14), rows[i], label, faint);
+        CrispRoundRect(p, QRect(10, y + 18, 52, 22), 3, QColor(0x12, 0x15, 0x1B),
                        QColor(0x25, 0x2B, 0x35));
     }
     // Note card.
-    const QRect note(120, 36, 286, 84);
+    const QRect note(124, 34, 286, 84);
     CrispRoundRect(p, note, 6, QColor(0x10, 0x14, 0x1C, 235), QColor(0x33, 0x66, 0xFF, 160));
     p.fillRect(QRect(note.left() + 12, note.top() + 14, 3, 12), pal::kAccent);
     Text(p, QRect(note.left() + 22, note.top() + 10, 260, 20),
