@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     gettext clang libclang-rt-14-dev clang-format
     xvfb xauth procps
+    fonts-dejavu-core fonts-urw-base35 fonts-droid-fallback
 )
 
 missing=()
