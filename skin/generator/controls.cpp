@@ -109,10 +109,22 @@ void PushFace(QPainter& p, const QRect& r, int state, const QString& label) {
         HLine(p, r.left() + 4, r.right() - 4, r.top() + 1, QColor(255, 255, 255, hot ? 30 : 16));
     }
     QFont f = CaptionFont(r.height() >= 24 ? 10 : 9, true, 0.5);
-    while (TextWidth(label, f) > r.width() - 8 && f.pixelSize() > 7) {
+    while (TextWidth(label, f) > r.width() - 8 && f.pixelSize() > 8) {
         f.setPixelSize(f.pixelSize() - 1);
     }
-    Text(p, r.translated(0, down ? 1 : 0), label, f, down || hot ? QColor(Qt::white) : pal::kText,
+    QString shown = label;
+    if (TextWidth(label, f) > r.width() - 8) {
+        // Too long for one line: break at the last blank that leaves two lines that fit.
+        for (qsizetype at = label.lastIndexOf(' '); at > 0; at = label.lastIndexOf(' ', at - 1)) {
+            const QString first = label.left(at);
+            const QString second = label.mid(at + 1);
+            if (TextWidth(first, f) <= r.width() - 8 && TextWidth(second, f) <= r.width() - 8) {
+                shown = first + "\n" + second;
+                break;
+            }
+        }
+    }
+    Text(p, r.translated(0, down ? 1 : 0), shown, f, down || hot ? QColor(Qt::white) : pal::kText,
          Qt::AlignCenter);
 }
 

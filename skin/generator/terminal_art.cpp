@@ -95,8 +95,8 @@ QImage GreyedZone(bool tcc, bool german) {
     QStringList rows;
     if (german) {
         rows = tcc ? QStringList{"Niedriger TCC-Offset:", "Hoher TCC-Offset:",
-                                 "Alle Lüfter an bei TCC-Offset:"}
-                   : QStringList{"Niedrige Temp.:", "Hohe Temp.:", "Alle Lüfter an bei Temp.:"};
+                                 "Alle Lüfter an bei TCC:"}
+                   : QStringList{"Niedrige Temp.:", "Hohe Temp.:", "Alle Lüfter an bei:"};
     } else {
         rows = tcc ? QStringList{"Low TCC Offset:", "High TCC Offset:", "All Fans on TCC Offset:"}
                    : QStringList{"Low Temp:", "High Temp:", "All Fans on Temp:"};
