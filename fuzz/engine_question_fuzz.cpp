@@ -1,6 +1,6 @@
 // Feeds arbitrary records to the setup question builders. The first two bytes give the size
-// of the setup value block (filled from the record's tail), the rest is the record. A record
-// builds or fails with the builder's error; a built question holds only what its record
+// (below 1024) of the setup value block (filled from the record's tail), the rest is the record. A
+// record builds or fails with the builder's error; a built question holds only what its record
 // allows.
 
 #include "engine/cmos_question.h"
@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) {
         return 0;
     }
-    const std::size_t block_size = data[0] | (data[1] << 8);
+    // The real block is read into a 1024-byte buffer.
+    const std::size_t block_size = data[0] | ((data[1] & 0x03) << 8);
     const std::vector<std::uint8_t> record(data + 2, data + size);
     std::vector<std::uint32_t> block(block_size);
     for (std::size_t i = 0; i < block_size; ++i) {
