@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -199,10 +203,21 @@ protected:
         store.Write(board::kSetupName, board::kSetupGuid, setup);
     }
 
+    // The board's start, as the demo launcher does it: "qmon-board power-on".
     void PowerOn() {
-        board::Session session(board_);
-        session.PowerOn();
-        session.Commit();
+        const std::string tool = std::string(QMON_BOARD_COMPONENT_DIR) + "/qmon-board";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::execl(tool.c_str(), tool.c_str(), "--board", board_.c_str(), "power-on",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
 
     std::string root_, board_, preset_path_;
