@@ -4,6 +4,8 @@
 #include "platform/locale.h"
 
 #include <charconv>
+#include <set>
+#include <utility>
 
 namespace qmon::engine {
 namespace {
@@ -65,19 +67,37 @@ std::uint64_t TotalMemoryMB(const sysinfo::SysInfoMap& info) {
     if (memory == info.end()) {
         return 0;
     }
+    // The server and WMI both describe every installed module, so a module whose location
+    // was already counted is not counted again. Instances without a location always count.
+    std::set<std::pair<std::string, std::string>> counted;
     for (const auto& instance : memory->second) {
+        std::optional<std::uint64_t> size;
+        std::string device;
+        std::string bank;
         for (const auto& [name, value] : instance) {
-            if (name != "Size") {
-                continue;
+            if (name == "Device Location") {
+                device = value;
+            } else if (name == "Bank Location") {
+                bank = value;
+            } else if (name == "Size") {
+                std::uint64_t mb = 0;
+                const auto [end, ec] =
+                    std::from_chars(value.data(), value.data() + value.size(), mb);
+                if (value.empty() || ec != std::errc() || end != value.data() + value.size()) {
+                    throw Error(INTERNAL_ERROR,
+                                "The memory module size \"" + value + "\" is not a whole number");
+                }
+                size = size.value_or(0) + mb;
             }
-            std::uint64_t size = 0;
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), size);
-            if (value.empty() || ec != std::errc() || end != value.data() + value.size()) {
-                throw Error(INTERNAL_ERROR,
-                            "The memory module size \"" + value + "\" is not a whole number");
-            }
-            total += size;
         }
+        if (!size) {
+            continue;
+        }
+        const bool located = !device.empty() && device != "Unknown";
+        if (located && !counted.insert({device, bank}).second) {
+            continue;
+        }
+        total += *size;
     }
     return total;
 }

@@ -53,8 +53,10 @@ BoardIdentity CutBoardIdentity(const std::string& bios_version);
 // The firmware version: the last "Version" pair of the first "BIOS" instance; absent when
 // there is none.
 std::optional<std::string> FirmwareVersion(const sysinfo::SysInfoMap& info);
-// The sum of every "Size" pair of every "Memory" instance, in MB. A size that is not a whole
-// decimal number throws qmon::Error("INTERNAL_ERROR", ...).
+// The sum of the "Size" pairs of the "Memory" instances, in MB, counting each module once:
+// the server and WMI both list every module, so an instance whose (device, bank) location
+// was already counted is skipped. A size that is not a whole decimal number throws
+// qmon::Error("INTERNAL_ERROR", ...).
 std::uint64_t TotalMemoryMB(const sysinfo::SysInfoMap& info);
 
 class QMONEngine {

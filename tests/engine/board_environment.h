@@ -4,6 +4,7 @@
 
 #include "board/core/board.h"
 #include "board/core/faults.h"
+#include "board/core/profile.h"
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ protected:
         root_ = tmpl;
         dir_ = root_ + "/board";
         ::setenv("QMON_BOARD", dir_.c_str(), 1);
+        // WMI answers from the board's machine facts.
+        ::setenv("QMON_SYSROOT", (dir_ + "/sysroot").c_str(), 1);
         board::CreateBoard(dir_, board::kDefaultProfileName);
         registry_ = platform::MakeMemoryRegistry();
         registry_->CreateKey(platform::kAppKey);
@@ -32,6 +35,7 @@ protected:
     }
     void TearDown() override {
         ::unsetenv("QMON_BOARD");
+        ::unsetenv("QMON_SYSROOT");
         ::nftw(
             root_.c_str(),
             [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
@@ -39,6 +43,19 @@ protected:
     }
 
     void UseProfile(const std::string& profile) { board::CreateBoard(dir_, profile, true); }
+    // A profile made from a built-in one with `edit` applied to its text.
+    std::string EditedProfile(const std::string& base, const std::string& from,
+                              const std::string& to) {
+        std::string text = board::LoadProfileText(base);
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) {
+            text.replace(at, from.size(), to);
+        }
+        const std::string path = root_ + "/edited.profile";
+        std::ofstream(path) << text;
+        return path;
+    }
     // Writes the board's fault file ("GetVariable = 14", "load.Torvel = fail").
     void InjectFaults(const std::string& text) { std::ofstream(dir_ + "/faults") << text << "\n"; }
 

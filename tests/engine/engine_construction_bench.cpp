@@ -1,5 +1,5 @@
-// Engine construction cost: on the virtual board's libraries (the default board) and on
-// in-memory fakes (the engine's own work alone).
+// Engine construction cost: on the virtual board's libraries (the default board, every
+// component as the program loads it) and on in-memory fakes (the engine's own work alone).
 
 #include "board/core/board.h"
 #include "engine/qmon_engine.h"
@@ -15,24 +15,6 @@
 namespace qmon::engine {
 namespace {
 
-class BoardLibraries : public ComponentProvider {
-public:
-    BoardLibraries(const platform::Registry& registry, const std::string& version)
-        : libraries_(MakeLibraryComponents(registry)), machine_(version) {}
-    std::optional<components::TorvelApi> LoadTorvel() override { return libraries_->LoadTorvel(); }
-    std::optional<components::QuilmApi> LoadQuilm() override { return libraries_->LoadQuilm(); }
-    std::unique_ptr<sysinfo::SysInfo> CreateSysInfo() override {
-        for (auto& category : machine_.root.owned) {
-            category->current = 0;
-        }
-        return std::make_unique<sysinfo::SysInfo>(machine_.root, machine_.wmi);
-    }
-
-private:
-    std::unique_ptr<ComponentProvider> libraries_;
-    sysinfo::test::FakeMachine machine_;
-};
-
 void ConstructOnDefaultBoard(benchmark::State& state) {
     std::string root = "/tmp/qmon-engine-bench.XXXXXX";
     if (::mkdtemp(root.data()) == nullptr) {
@@ -41,6 +23,7 @@ void ConstructOnDefaultBoard(benchmark::State& state) {
     }
     const std::string dir = root + "/board";
     ::setenv("QMON_BOARD", dir.c_str(), 1);
+    ::setenv("QMON_SYSROOT", (dir + "/sysroot").c_str(), 1);
     board::CreateBoard(dir, board::kDefaultProfileName);
     auto registry = platform::MakeMemoryRegistry();
     registry->CreateKey(platform::kAppKey);
@@ -48,8 +31,7 @@ void ConstructOnDefaultBoard(benchmark::State& state) {
     EngineEnvironment env;
     env.registry = registry.get();
     env.locale_name = "en_US";
-    env.components =
-        std::make_shared<BoardLibraries>(*registry, "KR77220W.73K.0123.2006.0815.1200");
+    // No components given: each construction loads the libraries from "InstallDir".
     for (auto _ : state) {
         QMONEngine engine(env);
         benchmark::DoNotOptimize(engine.TotalPhys);

@@ -114,6 +114,28 @@ TEST_F(EngineTest, IdentityOfShortAndMissingVersions) {
     EXPECT_EQ(engine->OEMID, "");
 }
 
+TEST(TotalMemoryMB, CountsEachModuleOnce) {
+    using sysinfo::Instance;
+    sysinfo::SysInfoMap info;
+    EXPECT_EQ(TotalMemoryMB(info), 0u);
+    info["Memory"] = {
+        // The server's two modules ...
+        Instance{{"Device Location", "DIMM 1"}, {"Bank Location", "BANK 0"}, {"Size", "1024"}},
+        Instance{{"Device Location", "DIMM 2"}, {"Bank Location", "BANK 1"}, {"Size", "1024"}},
+        // ... the same two from WMI, and a third only WMI reports.
+        Instance{{"Device Location", "DIMM 1"}, {"Bank Location", "BANK 0"}, {"Size", "1024"}},
+        Instance{{"Device Location", "DIMM 2"}, {"Bank Location", "BANK 1"}, {"Size", "1024"}},
+        Instance{{"Device Location", "DIMM 3"}, {"Bank Location", "BANK 2"}, {"Size", "512"}},
+        // Modules without a location always count.
+        Instance{{"Size", "256"}}, Instance{{"Device Location", "Unknown"}, {"Size", "128"}},
+        Instance{{"Device Location", "Unknown"}, {"Size", "128"}},
+        Instance{{"Device Location", "DIMM 4"}}, // no size: nothing to count
+    };
+    EXPECT_EQ(TotalMemoryMB(info), 1024u + 1024u + 512u + 256u + 128u + 128u);
+    info["Memory"].push_back(Instance{{"Size", "-5"}});
+    EXPECT_THROW(TotalMemoryMB(info), Error);
+}
+
 TEST_F(EngineTest, PlatformRecordsReachTheMembers) {
     firmware_.data_var.clear();
     PutRecord(firmware_.data_var, 1, 85);
