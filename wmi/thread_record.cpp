@@ -1,6 +1,7 @@
 #include "wmi/thread_record.h"
 
 #include "platform/cimv2/com.h"
+#include "platform/cimv2/never_destroyed.h"
 #include "wmi/last_error.h"
 
 #include <mutex>
@@ -22,8 +23,8 @@ struct LibraryState {
 
 // Never destroyed: the unload hook may run after static destructors at process exit.
 LibraryState& State() {
-    static auto* state = new LibraryState;
-    return *state;
+    static cimv2::NeverDestroyed<LibraryState> state;
+    return state.get();
 }
 
 // Stored in the slot of a thread whose set-up failed: it has no record.

@@ -1,5 +1,7 @@
 #include "platform/cimv2/sysroot.h"
 
+#include "platform/cimv2/never_destroyed.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -13,13 +15,13 @@ namespace {
 
 // Never destroyed, so that queries from exit hooks still work.
 std::mutex& SysrootMutex() {
-    static auto* m = new std::mutex;
-    return *m;
+    static NeverDestroyed<std::mutex> m;
+    return m.get();
 }
 
 std::string& SysrootSetting() {
-    static auto* dir = new std::string;
-    return *dir;
+    static NeverDestroyed<std::string> dir;
+    return dir.get();
 }
 
 } // namespace

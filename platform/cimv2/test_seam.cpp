@@ -1,5 +1,7 @@
 #include "platform/cimv2/test_seam.h"
 
+#include "platform/cimv2/never_destroyed.h"
+
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -38,8 +40,8 @@ struct LastPathHolder {
 
 // Never destroyed: callers release objects from their own exit hooks.
 SeamState& State() {
-    static auto* state = new SeamState;
-    return *state;
+    static NeverDestroyed<SeamState> state;
+    return state.get();
 }
 
 void RefreshAny(SeamState& s) {
