@@ -2,118 +2,15 @@
 // libraries with the cooling builder, every check made against the board's own controller
 // state and firmware variables.
 
-#include "board/core/board.h"
-#include "board/core/efivars.h"
-#include "board/core/firmware_ids.h"
-#include "components/dll_loader.h"
-#include "cooling/engine_cooling.h"
-#include "engine/qmon_engine.h"
+#include "board_fixture.h"
 #include "platform/error.h"
-#include "platform/registry.h"
-#include "tests/sysinfo/fake_sources.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <ftw.h>
-#include <unistd.h>
 
 namespace qmon::cooling {
 namespace {
 
-// The setup-question store and the firmware variable service from the board's libraries;
-// the system facts from an in-memory machine carrying the board's firmware version.
-class BoardComponents : public engine::ComponentProvider {
-public:
-    BoardComponents(const platform::Registry& registry, std::string firmware_version)
-        : loader_(registry), firmware_version_(std::move(firmware_version)) {}
-
-    std::optional<components::TorvelApi> LoadTorvel() override {
-        torvel_ = loader_.LoadTorvel();
-        if (torvel_.IsNull()) {
-            return std::nullopt;
-        }
-        return components::TorvelApi::Bind(torvel_);
-    }
-    std::optional<components::QuilmApi> LoadQuilm() override {
-        quilm_ = loader_.LoadQuilm();
-        if (quilm_.IsNull()) {
-            return std::nullopt;
-        }
-        return components::QuilmApi::Bind(quilm_);
-    }
-    std::unique_ptr<sysinfo::SysInfo> CreateSysInfo() override {
-        machine_ = std::make_unique<sysinfo::test::FakeMachine>(firmware_version_);
-        return std::make_unique<sysinfo::SysInfo>(machine_->root, machine_->wmi);
-    }
-
-private:
-    components::DllLoader loader_;
-    std::string firmware_version_;
-    platform::DynamicLibrary torvel_, quilm_;
-    std::unique_ptr<sysinfo::test::FakeMachine> machine_;
-};
-
-class BoardCoolingTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string tmpl = "/tmp/qmon-cooling-board.XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        dir_ = root_ + "/board";
-        ::setenv("QMON_BOARD", dir_.c_str(), 1);
-        registry_->CreateKey(platform::kAppKey);
-        registry_->SetValue(platform::kAppKey, "InstallDir", std::string(QMON_BOARD_COMPONENT_DIR));
-    }
-    void TearDown() override {
-        engine_.reset();
-        ::unsetenv("QMON_BOARD");
-        ::nftw(
-            root_.c_str(),
-            [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
-
-    // Creates the board, lets `prepare` change its state, then builds the engine over it.
-    void Start(const std::string& profile,
-               const std::function<void(board::BoardState&)>& prepare = {}) {
-        board::CreateBoard(dir_, profile, true);
-        std::string firmware_version;
-        {
-            board::Session session(dir_, false);
-            firmware_version = session.profile().firmwareVersion;
-            if (prepare) {
-                prepare(session.state());
-                session.Touch();
-            }
-            session.Commit();
-        }
-        engine::EngineEnvironment environment;
-        environment.registry = registry_.get();
-        environment.components = std::make_shared<BoardComponents>(*registry_, firmware_version);
-        environment.locale_name = "en_US";
-        environment.models.cooling = BuildCooling;
-        engine_ = std::make_unique<engine::QMONEngine>(std::move(environment));
-        ASSERT_TRUE(engine_->Cooling);
-    }
-
-    Cooling& cooling() { return *engine_->Cooling; }
-    board::BoardState State() {
-        board::Session session(dir_, false);
-        return session.state();
-    }
-    board::ZoneState Zone(int zone) { return State().zones[static_cast<std::size_t>(zone)]; }
-    board::FanChannel Output(int fan) { return State().fans[static_cast<std::size_t>(fan)]; }
-    std::optional<board::Variable> BmiVariable() {
-        return board::VariableStore(dir_ + "/efivars").Read(board::kBmiName, board::kBmiGuid);
-    }
-    void InjectFault(const std::string& line) { std::ofstream(dir_ + "/faults") << line << "\n"; }
-
-    std::string root_, dir_;
-    std::unique_ptr<platform::Registry> registry_ = platform::MakeMemoryRegistry();
-    std::unique_ptr<engine::QMONEngine> engine_;
-};
+using boardtest::BoardCoolingTest;
 
 TEST_F(BoardCoolingTest, ConversionsAndLimitsReachTheController) {
     Start("KR77220W");
@@ -204,7 +101,6 @@ TEST_F(BoardCoolingTest, LockMasksOfTheBoardFamilies) {
         // The processor fan follows the processor zone; the others keep their association.
         EXPECT_EQ(Output(0).association, VORNIX_ZONE_ASSOCIATION_CPU) << c.profile;
         EXPECT_EQ(Output(1).association, 2) << c.profile;
-        engine_.reset();
     }
 }
 
@@ -278,7 +174,6 @@ TEST_F(BoardCoolingTest, MonitorChipDecidesTheProcessorTemperatureKind) {
         EXPECT_EQ(engine_->CpuTempIsOffset, c.offset) << c.profile;
         EXPECT_EQ(engine_->tControl, c.t_control) << c.profile;
         EXPECT_EQ(cooling().GetCpuMaxTemp(), Number(c.t_control)) << c.profile;
-        engine_.reset();
     }
 }
 
@@ -300,14 +195,8 @@ TEST_F(BoardCoolingTest, OffsetProcessorZoneReadsBelowTControl) {
 TEST_F(BoardCoolingTest, MissingControllerLibraryEndsConstruction) {
     board::CreateBoard(dir_, "KR77220W", true);
     InjectFault("load.Vornix = fail");
-    engine::EngineEnvironment environment;
-    environment.registry = registry_.get();
-    environment.components =
-        std::make_shared<BoardComponents>(*registry_, "KR77220W.73K.0123.2006.0815.1200");
-    environment.locale_name = "en_US";
-    environment.models.cooling = BuildCooling;
     try {
-        engine::QMONEngine engine(std::move(environment));
+        engine::QMONEngine engine(Environment("KR77220W.73K.0123.2006.0815.1200"));
         FAIL() << "the engine was built without the fan controller";
     } catch (const Error& e) {
         EXPECT_EQ(e.Text(), "Vornix Module not loaded");
