@@ -1,5 +1,6 @@
 # DB75220B: a 752 chipset board in the BTX form factor with the STRAYN6P chip and an
-# unconstrained, unlocked dual-core processor reporting absolute temperatures.
+# unconstrained, unlocked dual-core processor reporting absolute temperatures; its clock
+# generator runs in free mode, taking new frequencies at once.
 
 [board]
 name = DB75220B
@@ -39,7 +40,7 @@ socket = LGA775
 
 [clock]
 type = 1
-mode = default
+mode = free
 base = 166.67, 100, 33.33
 fsb_steps = percent 10 5
 pcie_steps = 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110

@@ -164,7 +164,13 @@ TEST_F(AbiTest, EveryCallOfEveryLibraryOnEveryProfile) {
         }
         EXPECT_EQ(k.GetIndexedFreq(count - 1, &f[0], &f[1], &f[2]), 0);
         EXPECT_NE(k.GetIndexedFreq(count, &f[0], &f[1], &f[2]), 0);
-        EXPECT_NE(k.SetRealTimeFreq(b[0] * 1.05, b[1], b[2]), 0) << "default mode refuses";
+        if (mode == 0) {
+            EXPECT_NE(k.SetRealTimeFreq(b[0] * 1.05, b[1], b[2]), 0) << "default mode refuses";
+        } else {
+            ASSERT_EQ(k.SetRealTimeFreq(b[0] * 1.05, b[1], b[2]), 0);
+            ASSERT_EQ(k.GetCurrentFreq(&cur[0], &cur[1], &cur[2]), 0);
+            EXPECT_EQ(cur[0], b[0] * 1.05);
+        }
         EXPECT_EQ(k.ClearResumeModeBit(), 0);
     }
 }
