@@ -27,5 +27,16 @@ function(qmon_add_gtest folder name)
         TEST_PREFIX "${folder}."
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${folder};${ARG_LABELS}" TIMEOUT 300)
+        TEST_LIST ${target}_TESTS
+        PROPERTIES TIMEOUT 300)
+    # The labels are set by a script that runs after discovery: a list value passed through
+    # gtest_discover_tests' PROPERTIES is split into separate arguments, so "folder;threads"
+    # would reach no test.
+    set(labels ${folder} ${ARG_LABELS})
+    set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+    file(WRITE ${labels_script}
+        "foreach(test IN LISTS ${target}_TESTS)\n"
+        "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\")\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
 endfunction()
