@@ -1,11 +1,9 @@
 #include "components/dll_loader.h"
 #include "engine/component_provider.h"
 #include "platform/error.h"
+#include "sysinfo/cimv2_wmi_source.h"
 #include "sysinfo/component_server.h"
 #include "sysinfo/sys_info.h"
-#ifdef QMON_SYSINFO_HAS_CIMV2
-#include "sysinfo/cimv2_wmi_source.h"
-#endif
 
 #include <vector>
 
@@ -32,12 +30,8 @@ public:
         }
         const components::SysInfoApi api = components::SysInfoApi::Bind(library);
         server_ = std::make_unique<sysinfo::ComponentServer>(api, std::move(library));
-#ifdef QMON_SYSINFO_HAS_CIMV2
         sysinfo::Cimv2WmiSource wmi;
         return std::make_unique<sysinfo::SysInfo>(server_->Root(), wmi);
-#else
-        throw Error("INTERNAL_ERROR", "This build has no WMI provider");
-#endif
     }
 
 private:
