@@ -1,0 +1,170 @@
+#include "app/startup.h"
+
+#include "app/error_log.h"
+#include "app/exit_signals.h"
+#include "app/startup_steps.h"
+#include "engine/cmos.h"
+#include "platform/error.h"
+#include "platform/locale.h"
+#include "platform/message_catalog.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <exception>
+
+namespace qmon::app {
+
+namespace {
+
+constexpr const char* kIconFile = "QMON.ico";
+constexpr const char* kSplashFile = "grfx/splashscreen.bmp";
+constexpr const char* kSkinFile = "QMON.cfg";
+constexpr int kWorkers = 2;
+constexpr ui::Point kMasterLocation{100, 350};
+
+} // namespace
+
+// The stages of start-up, each run under its failure handler.
+struct Startup {
+    StartupOptions options;
+    std::unique_ptr<Application> app = std::make_unique<Application>();
+
+    // Shows the stage's box, logs the error and gives the status to end with.
+    StartupResult Fail(const std::string& message, const std::exception& error) {
+        AppendErrorLog(error.what());
+        app->services_.dialogs->ShowError(kTitle, message);
+        // What was built is torn down before the program ends.
+        app.reset();
+        return {nullptr, 0};
+    }
+
+    void Construct() {
+        Application& a = *app;
+        a.monitor_ = std::make_unique<windows::Monitor>(a.services_);
+        a.monitor_->setWindowIcon(QIcon(QString::fromLatin1(kIconFile)));
+        a.splash_ = std::make_unique<SplashScreen>(a.monitor_.get(), kSplashFile);
+        EngineParts parts;
+        parts.monitor = a.monitor_.get();
+        parts.registry = options.registry.get();
+        parts.components = options.components;
+        a.engine_ = MakeProgramEngine(std::move(parts));
+        a.threads_ = std::make_unique<ThreadManager>(kWorkers);
+        a.windowMgr_ = std::make_unique<ui::WManager>(a.threads_.get());
+        a.config_ = std::make_unique<ui::IniFile>(a.engine().CMOS->DBCSFlag, kSkinFile,
+                                                  platform::UserDefaultLocaleName());
+        a.objectMgr_ = std::make_unique<ui::OManager>(*a.config_);
+    }
+
+    void BuildInterface() {
+        Application& a = *app;
+        windows::Monitor& monitor = *a.monitor_;
+        monitor.Initialize(a.threads_.get(), *a.config_, *a.objectMgr_, a.engine(), *a.windowMgr_);
+        monitor.setWindowTitle(QString::fromLatin1(kTitle));
+        a.windowMgr_->RegisterMasterWindow(&monitor, kMasterLocation);
+        a.windowMgr_->SetupWindowDrag(monitor.canvas(), "drag");
+        a.fanTray_ = std::make_unique<windows::FanTray>(&monitor, a.threads_.get(), *a.config_,
+                                                        *a.objectMgr_, a.engine(), *a.windowMgr_);
+        a.windowMgr_->RegisterSlaveWindow(a.fanTray_.get());
+        a.windowMgr_->SetupTrayOpen(a.fanTray_.get());
+        // The terminal drawer is created and registered here (RegisterSlaveWindow) once it
+        // exists.
+    }
+
+    void Render() {
+        Application& a = *app;
+        a.monitor_->RenderContent(windows::Monitor::kPage);
+        a.fanTray_->RenderContent(windows::FanTray::kPage);
+        // The terminal renders its page "TerminalTray" here once it exists.
+        a.monitor_->show();
+        a.fanTray_->show();
+        a.monitor_->raise();
+        a.monitor_->activateWindow();
+        a.splash_->hide();
+    }
+
+    StartupResult Run() {
+        // Steps 1-3. The locale comes after the QApplication, which sets its own.
+        platform::InitializeProgramLocale();
+        StartErrorLog();
+        if (options.registerExitHook) {
+            options.registerExitHook();
+        } else {
+            RegisterGracefulExit();
+        }
+        if (options.registry) {
+            platform::SetSystemRegistry(options.registry);
+        }
+        app->services_ = windows::CompleteServices(options.services);
+
+        // Stage 0: install directory and catalog (no translation yet).
+        try {
+            const std::string installDir = ReadInstallDir(platform::SystemRegistry());
+            InstallMessageCatalog(installDir);
+        } catch (const std::exception& error) {
+            AppendErrorLog(error.what());
+            app->services_.dialogs->ShowError(kTitle, kStageInitMessage);
+            return {nullptr, 0};
+        }
+        if (AnotherInstanceRuns(options.procRoot)) {
+            app->services_.dialogs->ShowWarning(kTitle, _(kAnotherInstanceMessage));
+            return {nullptr, 0};
+        }
+        try {
+            Construct();
+        } catch (const std::exception& error) {
+            return Fail(_(kStageInitMessage), error);
+        }
+        try {
+            BuildInterface();
+        } catch (const std::exception& error) {
+            return Fail(_(kStageInterfaceMessage), error);
+        }
+        try {
+            Render();
+        } catch (const std::exception& error) {
+            return Fail(_(kStageRenderMessage), error);
+        }
+        return {std::move(app), std::nullopt};
+    }
+};
+
+Application::~Application() {
+    // Ticks stop before the windows go, and the windows before the models they read.
+    StopWorkers();
+    fanTray_.reset();
+    splash_.reset(); // a child of the main window: it goes first
+    monitor_.reset();
+    objectMgr_.reset();
+    config_.reset();
+    windowMgr_.reset();
+    threads_.reset();
+    engine_.reset();
+}
+
+void Application::StopWorkers() {
+    if (threads_) {
+        threads_->StopAndJoin();
+    }
+}
+
+StartupResult StartQmon(StartupOptions options) {
+    Startup startup{std::move(options)};
+    return startup.Run();
+}
+
+int RunQmon(StartupOptions options) {
+    if (!options.services.exitProcess) {
+        options.services.exitProcess = [](int status) { QCoreApplication::exit(status); };
+    }
+    StartupResult started = StartQmon(std::move(options));
+    if (started.exitStatus) {
+        return *started.exitStatus;
+    }
+    InstallExitSignals(started.app->services().exitProcess);
+    const int status = QApplication::exec();
+    started.app.reset();
+    return status;
+}
+
+} // namespace qmon::app

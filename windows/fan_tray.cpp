@@ -1,0 +1,226 @@
+#include "windows/fan_tray.h"
+
+#include "cooling/cooling.h"
+#include "cooling/cooling_constants.h"
+#include "engine/engine_constants.h"
+#include "ui/slide_path.h"
+
+namespace qmon::windows {
+
+namespace {
+
+QImage Background(const ui::IniFile& config) {
+    return config.get_image(FanTray::kSection, "BKGD_IMG").front();
+}
+
+ui::Value FanValue(const cooling::Fan* fan) {
+    const cooling::FanReading reading = fan->GetCurrentValue();
+    return std::vector<ui::Number>{ui::Number(reading.rpm), ui::Number(reading.duty)};
+}
+
+} // namespace
+
+const std::array<FanTray::Control, 4> FanTray::kControls = {{
+    {"processor fan", cooling::SENSOR_VFAN1, "CPU_FAN_SLIDER", "CPU_FAN_LOCKED_SLIDER",
+     "CPU_FAN_DISABLED_SLIDER"},
+    {"fan 1", cooling::SENSOR_VFAN3, "FAN1_SLIDER", "FAN1_LOCKED_SLIDER", "FAN1_DISABLED_SLIDER"},
+    {"fan 2", cooling::SENSOR_VFAN4, "FAN2_SLIDER", "FAN2_LOCKED_SLIDER", "FAN2_DISABLED_SLIDER"},
+    {"fan 3", cooling::SENSOR_VFAN2, "FAN3_SLIDER", "FAN3_LOCKED_SLIDER", "FAN3_DISABLED_SLIDER"},
+}};
+
+FanTray::FanTray(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::IniFile& config,
+                 ui::OManager& objectMgr, engine::QMONEngine& engine, ui::WManager& windowMgr)
+    : ui::TrayWindow(mainWindow, Background(config), thread), engine_(engine),
+      windowMgr_(windowMgr) {
+    pageMgr_ = std::make_unique<ui::PManager>(*this, *thread);
+    hide();
+
+    const int mainWidth = mainWindow->Width();
+    SetPath(ui::RenderPath({mainWidth - Width(), 38}, {mainWidth - 40, 38}, 16));
+
+    page_ = std::make_unique<ui::Page>(canvas());
+
+    cooling::Cooling& cooling = *engine.Cooling;
+    const auto makeButton = [&objectMgr](const char* key) {
+        return static_cast<ui::Button*>(objectMgr.AddObject(key, "BUTTON", kSection));
+    };
+    autoButton_ = makeButton("AUTO_BUTTON");
+    manualButton_ = makeButton("MANUAL_BUTTON");
+    autoSystemButton_ = makeButton("AUTO_SYSTEM_BUTTON");
+    manualSystemButton_ = makeButton("MANUAL_SYSTEM_BUTTON");
+    const auto member = [this](ui::Button* button, void (FanTray::*handler)()) {
+        return ui::ButtonSetMember{
+            button, [this, handler](ui::CanvasEvent*, const std::any&) { (this->*handler)(); }, {}};
+    };
+    cpuSet_ = std::make_unique<ui::ButtonSet>(
+        std::vector<ui::ButtonSetMember>{member(autoButton_, &FanTray::CpuAutoModeButton),
+                                         member(manualButton_, &FanTray::CpuManualModeButton)});
+    systemSet_ = std::make_unique<ui::ButtonSet>(std::vector<ui::ButtonSetMember>{
+        member(autoSystemButton_, &FanTray::SystemAutoModeButton),
+        member(manualSystemButton_, &FanTray::SystemManualModeButton)});
+    const bool cpuManual = cooling.GetCpuFanMode() != 0;
+    const bool systemManual = cooling.GetSystemFanMode() != 0;
+    cpuSet_->SetActive(cpuManual ? manualButton_ : autoButton_);
+    systemSet_->SetActive(systemManual ? manualSystemButton_ : autoSystemButton_);
+    page_->AddObject(cpuSet_.get());
+    page_->AddObject(systemSet_.get());
+
+    const int count = engine.ChipsetNumber == "712" ? 3 : 4;
+    for (int i = 0; i < count; ++i) {
+        const bool manual = i == 0 ? cpuManual : systemManual;
+        BuildControl(i, objectMgr, manual ? "norm" : "alt");
+    }
+
+    pageMgr_->AddPage(page_.get(), 0, 0, kPage, std::nullopt, 500, 500);
+    engine.RegisterMessageHandler(engine::DATA_CHANGE, engine::PRESET,
+                                  [this](std::optional<int>) { FanTrayUpdate(); });
+    pageMgr_->InitPages();
+
+    if (CpuFanForcedManual()) {
+        cpuSet_->SetActive(manualButton_);
+        CpuManualMode();
+        cpuSet_->RenderObject();
+    }
+}
+
+FanTray::~FanTray() {
+    pageMgr_.reset();
+}
+
+void FanTray::BuildControl(int i, ui::OManager& widgets, const std::string& look) {
+    const Control& control = kControls[static_cast<std::size_t>(i)];
+    const std::size_t index = static_cast<std::size_t>(i);
+    cooling::Fan* fan = engine_.Cooling->FindFan(control.sensor);
+    if (fan != nullptr) {
+        try {
+            ui::Gauge* gauge = nullptr;
+            if (fan->Locked.load()) {
+                gauge = static_cast<ui::Gauge*>(
+                    widgets.AddObject(control.lockedKey, "GAUGE", kSection));
+            } else {
+                ui::ObjectArgs args;
+                args.options = look;
+                auto* slider = static_cast<ui::SliderGauge*>(
+                    widgets.AddObject(control.sliderKey, "SLIDER", kSection, args));
+                if (i == 0) {
+                    slider->callback = [fan](int duty) {
+                        fan->SetCurrentPwmDutyPercentButton(duty);
+                    };
+                } else {
+                    slider->callback = [fan](int duty) { fan->SetCurrentPwmDutyPercent(duty); };
+                }
+                gauge = slider;
+            }
+            page_->AddObject(gauge, [fan] { return FanValue(fan); });
+            controls_[index] = gauge;
+            present_[index] = true;
+            return;
+        } catch (const std::exception&) {
+            // Shown as the disabled control below.
+        }
+    }
+    auto* disabled =
+        static_cast<ui::Gauge*>(widgets.AddObject(control.disabledKey, "GAUGE", kSection));
+    page_->AddObject(disabled);
+    controls_[index] = disabled;
+    present_[index] = false;
+}
+
+void FanTray::RenderContent(const std::string& page) {
+    pageMgr_->RenderPage(page);
+}
+
+bool FanTray::CpuFanForcedManual() const {
+    return engine_.ProcessorInfoBressel != 0 && engine_.StraynType == engine::STRAYN6E;
+}
+
+ui::Button* FanTray::button(const std::string& key) const {
+    for (ui::Button* b : {autoButton_, manualButton_, autoSystemButton_, manualSystemButton_}) {
+        if (b->tag() == key) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+void FanTray::Restyle(int from, int to, const std::string& look) {
+    for (int i = from; i <= to; ++i) {
+        if (present_[static_cast<std::size_t>(i)]) {
+            controls_[static_cast<std::size_t>(i)]->ChangeState(look);
+        }
+    }
+}
+
+void FanTray::SystemAutoMode() {
+    engine_.Cooling->SetManualModeSystem(0);
+    engine_.MessageHandler(engine::DATA_CHANGE, engine::AUTO_MAN_SYS_FAN, 0);
+    Restyle(1, 3, "alt");
+}
+
+void FanTray::SystemManualMode() {
+    engine_.Cooling->SetManualModeSystem(1);
+    engine_.MessageHandler(engine::DATA_CHANGE, engine::AUTO_MAN_SYS_FAN, 1);
+    Restyle(1, 3, "norm");
+}
+
+void FanTray::CpuAutoMode() {
+    if (CpuFanForcedManual()) {
+        return;
+    }
+    engine_.Cooling->SetManualModeCpu(0);
+    engine_.MessageHandler(engine::DATA_CHANGE, engine::AUTO_MAN_CPU_FAN, 0);
+    Restyle(0, 0, "alt");
+}
+
+void FanTray::CpuManualMode() {
+    engine_.Cooling->SetManualModeCpu(1);
+    engine_.MessageHandler(engine::DATA_CHANGE, engine::AUTO_MAN_CPU_FAN, 1);
+    Restyle(0, 0, "norm");
+}
+
+void FanTray::SystemAutoModeButton() {
+    SystemAutoMode();
+    engine_.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+}
+
+void FanTray::SystemManualModeButton() {
+    SystemManualMode();
+    engine_.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+}
+
+void FanTray::CpuManualModeButton() {
+    CpuManualMode();
+    engine_.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+}
+
+void FanTray::CpuAutoModeButton() {
+    if (CpuFanForcedManual()) {
+        cpuSet_->SetActive(manualButton_);
+        CpuManualMode();
+        cpuSet_->RenderObject();
+        return;
+    }
+    CpuAutoMode();
+    engine_.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+}
+
+void FanTray::FanTrayUpdate() {
+    const bool cpuManual = engine_.Cooling->GetCpuFanMode() != 0 || CpuFanForcedManual();
+    cpuSet_->SetActive(cpuManual ? manualButton_ : autoButton_);
+    if (cpuManual) {
+        CpuManualMode();
+    } else {
+        CpuAutoMode();
+    }
+    cpuSet_->RenderObject();
+    const bool systemManual = engine_.Cooling->GetSystemFanMode() != 0;
+    systemSet_->SetActive(systemManual ? manualSystemButton_ : autoSystemButton_);
+    if (systemManual) {
+        SystemManualMode();
+    } else {
+        SystemAutoMode();
+    }
+    systemSet_->RenderObject();
+}
+
+} // namespace qmon::windows

@@ -1,0 +1,89 @@
+#pragma once
+// The fan tray: a drawer that slides out to the right of the main window with one control
+// per board fan and two pairs of buttons that put the processor fan, and the system fans as
+// a group, under automatic or manual control. In manual mode a fan's slider sets its duty.
+
+#include "app/thread_manager.h"
+#include "engine/qmon_engine.h"
+#include "ui/button.h"
+#include "ui/gauge.h"
+#include "ui/object_manager.h"
+#include "ui/page.h"
+#include "ui/page_manager.h"
+#include "ui/skin_file.h"
+#include "ui/slider_gauge.h"
+#include "ui/window_base.h"
+#include "ui/window_manager.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace qmon::windows {
+
+class FanTray : public ui::TrayWindow {
+public:
+    static constexpr const char* kSection = "FanTray";
+    static constexpr const char* kPage = "FanTray";
+
+    // One fan control of the tray.
+    struct Control {
+        const char* name;
+        std::int32_t sensor;
+        const char* sliderKey;
+        const char* lockedKey;
+        const char* disabledKey;
+    };
+    static const std::array<Control, 4> kControls;
+
+    FanTray(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::IniFile& config,
+            ui::OManager& objectMgr, engine::QMONEngine& engine, ui::WManager& windowMgr);
+    ~FanTray() override;
+
+    void RenderContent(const std::string& page);
+    // The tray draws even while the window group is dragged.
+    int drawRequest() override { return 1; }
+
+    void FanTrayUpdate();
+    void SystemAutoMode();
+    void SystemManualMode();
+    void CpuAutoMode();
+    void CpuManualMode();
+    void SystemAutoModeButton();
+    void SystemManualModeButton();
+    void CpuAutoModeButton();
+    void CpuManualModeButton();
+
+    // True when a Bressel processor sits on a STRAYN6E chip: the processor fan stays manual.
+    bool CpuFanForcedManual() const;
+
+    // Inspection.
+    ui::PManager* pageManager() const { return pageMgr_.get(); }
+    ui::ButtonSet* cpuSet() const { return cpuSet_.get(); }
+    ui::ButtonSet* systemSet() const { return systemSet_.get(); }
+    ui::Button* button(const std::string& key) const;
+    // The control of fan i (0 processor fan, 1-3 fans 1-3): slider, locked or disabled
+    // gauge, or null when the tray has none.
+    ui::Gauge* control(int i) const { return controls_.at(static_cast<std::size_t>(i)); }
+    bool present(int i) const { return present_.at(static_cast<std::size_t>(i)); }
+
+private:
+    void BuildControl(int i, ui::OManager& widgets, const std::string& look);
+    void Restyle(int from, int to, const std::string& look);
+
+    engine::QMONEngine& engine_;
+    ui::WManager& windowMgr_;
+    std::unique_ptr<ui::PManager> pageMgr_;
+    std::unique_ptr<ui::Page> page_;
+
+    ui::Button* autoButton_ = nullptr;
+    ui::Button* manualButton_ = nullptr;
+    ui::Button* autoSystemButton_ = nullptr;
+    ui::Button* manualSystemButton_ = nullptr;
+    std::unique_ptr<ui::ButtonSet> cpuSet_;
+    std::unique_ptr<ui::ButtonSet> systemSet_;
+    std::array<ui::Gauge*, 4> controls_{};
+    std::array<bool, 4> present_{};
+};
+
+} // namespace qmon::windows

@@ -1,0 +1,502 @@
+#include "windows/monitor.h"
+
+#include "cooling/cooling.h"
+#include "cooling/cooling_constants.h"
+#include "engine/cmos.h"
+#include "engine/engine_constants.h"
+#include "engine/uqi.h"
+#include "platform/error.h"
+#include "platform/launcher.h"
+#include "platform/message_catalog.h"
+#include "platform/registry.h"
+#include "tuning/burn_in.h"
+#include "tuning/presets.h"
+#include "ui/error_out.h"
+
+#include <QCloseEvent>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+
+namespace qmon::windows {
+
+namespace {
+
+constexpr const char* kHelpFile = "Orvane_(R)_Halvoria.html";
+constexpr const char* kPerfKey = "SOFTWARE\\PassMark\\PerformanceIndex";
+constexpr const char* kStressKey = "SOFTWARE\\PassMark\\StressTest";
+
+ui::Number ToUi(const cooling::Number& number) {
+    if (number.IsInteger()) {
+        return ui::Number(static_cast<long long>(number.AsInteger()));
+    }
+    return ui::Number(number.AsDouble());
+}
+
+// A zone reading as the temperature gauge takes it: the temperature alone, or with the
+// zone's low and high limits (a high limit that is unknown draws no marker).
+ui::Value ReadingValue(const cooling::TempReading& reading) {
+    if (!reading.HasLimits()) {
+        return ToUi(reading.value);
+    }
+    return std::vector<ui::Number>{ToUi(reading.value), ToUi(*reading.low),
+                                   reading.high ? ToUi(*reading.high) : ui::Number(0)};
+}
+
+ui::ObjectArgs TextArgs(std::string text) {
+    ui::ObjectArgs args;
+    args.str = std::move(text);
+    return args;
+}
+
+std::int64_t Truncate(double value) {
+    return static_cast<std::int64_t>(std::trunc(value));
+}
+
+std::string RebootQuestion() {
+    return _("A reboot is required to launch this preset.  If you do not reboot now, none of "
+             "your settings will take effect until Save and Reboot is pressed from the Tune "
+             "screen.") +
+           "\n\n" + _("Click Yes to automatically shut down and reboot the system.") + "\n\n" +
+           _("Warning:") + "\n\n" +
+           _("For the next three minutes, do not power off your system.  Your system will "
+             "perform an automatic shutdown and reboot process. Powering down before "
+             "completion of this reboot process may cause your system to require service by "
+             "the system manufacturer.");
+}
+
+} // namespace
+
+TemperatureScale ScaleFor(bool celsius, const ui::Number& tControl, bool offsetMode) {
+    TemperatureScale scale;
+    if (celsius) {
+        scale.range = {0, 110};
+        scale.maximum = ui::Number(static_cast<long long>(Truncate(tControl.Real() + 3)));
+        scale.offset = offsetMode ? 100 : 0;
+    } else {
+        scale.range = {32, 230};
+        const double extra = offsetMode ? 5 : 32 + 5;
+        scale.maximum = ui::Number(static_cast<long long>(Truncate(tControl.Real() * 1.8 + extra)));
+        scale.offset = offsetMode ? 178 : 0;
+    }
+    return scale;
+}
+
+std::string VoltageText(const std::string& optionText, const std::string& fallback) {
+    if (!optionText.empty() && std::isdigit(static_cast<unsigned char>(optionText[0])) != 0) {
+        return optionText.substr(0, 4);
+    }
+    return _(fallback);
+}
+
+std::pair<std::string, bool> LoadGaugeKey(int code, bool ardane, bool bressel) {
+    if (code == 0) {
+        return {"CPU_USAGE_GAUGE", false};
+    }
+    if (code == 1) {
+        return ardane ? std::make_pair(std::string("DUAL_USAGE_GAUGE"), false)
+                      : std::make_pair(std::string("TF_USAGE_GAUGE"), true);
+    }
+    return bressel ? std::make_pair(std::string("QUAD_USAGE_GAUGE"), false)
+                   : std::make_pair(std::string("DUAL_TF_USAGE_GAUGE"), true);
+}
+
+Monitor::Monitor(WindowServices services)
+    : ui::WindowBase(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      services_(CompleteServices(std::move(services))), load_(services_.procRoot) {}
+
+Monitor::~Monitor() {
+    // The page manager stops its ticks before the widgets and the canvas go.
+    pageMgr_.reset();
+}
+
+void Monitor::Guard(const std::function<void()>& action) {
+    ReportErrors(*services_.dialogs, action);
+}
+
+void Monitor::Initialize(ThreadManager* thread, const ui::IniFile& config, ui::OManager& objectMgr,
+                         engine::QMONEngine& engine, ui::WManager& windowMgr) {
+    thread_ = thread;
+    config_ = &config;
+    objectMgr_ = &objectMgr;
+    engine_ = &engine;
+    windowMgr_ = &windowMgr;
+    memTimings_ = engine.CMOS->GetMemoryTimings();
+    WindowBase::Initialize(config.get_image(kSection, "BKGD_IMG").front(), thread);
+    hide();
+    pageMgr_ = std::make_unique<ui::PManager>(*this, *thread);
+    page_ = std::make_unique<ui::Page>(canvas());
+
+    BuildWidgets(objectMgr);
+
+    pageMgr_->AddPage(page_.get(), 0, 0, kPage, std::nullopt, 500, 50);
+
+    activePreset_ = nullptr;
+    engine.RegisterMessageHandler(
+        engine::DATA_CHANGE, engine::DISABLE_TOOL_TIPS,
+        [this](std::optional<int> v) { ToolTipsEnableDisableUpdater(v.value_or(0)); });
+    CelsiusFahrenheitRangeUpdater(celsius_ ? 1 : 0);
+    engine.RegisterMessageHandler(
+        engine::DATA_CHANGE, engine::CELSIUS_FAHRENHEIT,
+        [this](std::optional<int> v) { CelsiusFahrenheitRangeUpdater(v.value_or(1)); });
+    engine.RegisterMessageHandler(engine::GENERATE_EVENT, engine::RESTORE_DEFAULTS,
+                                  [this](std::optional<int>) { PresetDefault(); });
+    pageMgr_->InitPages();
+    engine.RegisterMessageHandler(engine::DATA_CHANGE, engine::UNPRESET,
+                                  [this](std::optional<int>) { ClearPresetActive(); });
+}
+
+void Monitor::Add(ui::Widget* widget, const std::string& group, ui::ValueSource source) {
+    if (!group.empty()) {
+        widget->SetTag({group, "drag"});
+    }
+    page_->AddObject(widget, std::move(source));
+}
+
+ui::Button* Monitor::AddButton(ui::OManager&, const std::string& key, const char* help,
+                               void (Monitor::*action)()) {
+    std::optional<std::string> helpText;
+    if (help != nullptr) {
+        helpText = _(help);
+    }
+    ui::ObjectArgs args;
+    args.helpStr = helpText;
+    auto* button = static_cast<ui::Button*>(Object(key, "BUTTON", args));
+    if (action != nullptr) {
+        button->RegisterCallback(
+            [this, action](ui::CanvasEvent*, const std::any&) {
+                Guard([&] { (this->*action)(); });
+            },
+            ui::ButtonState::active);
+    }
+    page_->AddObject(button);
+    return button;
+}
+
+ui::Gauge* Monitor::AddTemperature(ui::OManager&, const std::string& group, std::int32_t sensor,
+                                   bool processor) {
+    const bool offsetMode = engine_->CpuTempIsOffset != 0;
+    const std::string key = group + (offsetMode ? "_TCC" : "");
+    ui::ObjectArgs args;
+    if (processor) {
+        const TemperatureScale scale = ScaleFor(celsius_, TControl(), offsetMode);
+        args.options = scale.TempPoint();
+        args.tempGaugeOffset = scale.offset;
+    }
+    auto* gauge = static_cast<ui::Gauge*>(Object(key, "TEMPERATURE", args));
+    ui::ValueSource source;
+    if (cooling::Temp* temp = engine_->Cooling->FindTemp(sensor)) {
+        if (processor && offsetMode) {
+            source = [temp] { return ReadingValue(temp->GetCpuOffsetCurrentValue()); };
+        } else {
+            source = [temp] { return ReadingValue(temp->GetCurrentValue()); };
+        }
+    }
+    Add(gauge, group, std::move(source));
+    return gauge;
+}
+
+ui::Widget* Monitor::Object(const std::string& key, const std::string& type, ui::ObjectArgs args) {
+    return objectMgr_->AddObject(key, type, kSection, args);
+}
+
+void Monitor::AddVoltage(const std::string& key, engine::Uqi uqi, const char* fallback) {
+    textStatuses_.push_back(MakeTextStatus(*config_, kSection, key));
+    TextStatus* status = textStatuses_.back().get();
+    const engine::CMOSQuestion* question = engine_->CMOS->QuestionDicts.Find(uqi);
+    status->UpdateCurValue(
+        VoltageText(question != nullptr ? question->GetCurrentOptionString() : "", fallback));
+    Add(status, key);
+}
+
+ui::Number Monitor::TControl() const {
+    if (tControl_) {
+        return *tControl_;
+    }
+    return ui::Number(static_cast<long long>(engine_->tControl));
+}
+
+void Monitor::BuildWidgets(ui::OManager& widgets) {
+    engine::QMONEngine& engine = *engine_;
+    tuning::BurnIn* burnIn = engine.BurnIn.get();
+    if (burnIn == nullptr || !engine.Cooling || !engine.Preset) {
+        throw Error("INTERNAL_ERROR", "The engine has no burn-in, cooling or presets model");
+    }
+
+    AddButton(widgets, "EXIT_BUTTON", nullptr, &Monitor::ExitApp);
+    AddButton(widgets, "MINIMIZE_BUTTON", nullptr, &Monitor::IconifyApp);
+    AddButton(widgets, "HELP_BUTTON", nullptr, &Monitor::LaunchHelp);
+    fanTrayButton_ =
+        AddButton(widgets, "FANTRAY_BUTTON",
+                  "Opens fan control tray\nNote: Thermal measurements are approximate.", nullptr);
+
+    Add(Object("FSB_GAUGE", "GAUGE"), "FSB_GAUGE",
+        [burnIn] { return ui::Value(ui::Number(burnIn->GetBusFrequency(tuning::FSB_FREQUENCY))); });
+    Add(Object("PRODUCT_NAME", "IMG"), "PRODUCT_NAME");
+    Add(Object("BUS_SPEED", "IMG"), "BUS_SPEED");
+    Add(Object("MEM_GAUGE", "GAUGE"), "MEM_GAUGE",
+        [burnIn] { return ui::Value(ui::Number(burnIn->GetMemoryFrequency())); });
+    Add(Object("PCIE_STATUS", "STATUS"), "PCIE_STATUS", [burnIn] {
+        return ui::Value(ui::Number(burnIn->GetBusFrequency(tuning::PCIE_FREQUENCY)));
+    });
+    Add(Object("PCI_STATUS", "STATUS"), "PCI_STATUS",
+        [burnIn] { return ui::Value(ui::Number(burnIn->GetBusFrequency(tuning::PCI_FREQUENCY))); });
+    Add(Object("MEMORY_TIMINGS", "IMG"), "MEMORY_TIMINGS");
+    const auto [tras, cl, trcd, trp] = memTimings_;
+    const std::pair<const char*, ui::Number> timings[] = {
+        {"TRAS_STATUS", ui::Number(static_cast<long long>(tras))},
+        {"CL_STATUS", ui::Number(cl)},
+        {"TRCD_STATUS", ui::Number(static_cast<long long>(trcd))},
+        {"TRP_STATUS", ui::Number(static_cast<long long>(trp))}};
+    for (const auto& [key, value] : timings) {
+        ui::Widget* status = Object(key, "STATUS");
+        status->UpdateCurValue(value);
+        Add(status, key);
+    }
+
+    // The temperature unit and the processor's maximum temperature decide the gauges' scale.
+    celsius_ = engine.Cooling->GetCelsiusFlagFromRegistry() != 0;
+    if (const auto max = engine.Cooling->GetCpuMaxTemp()) {
+        tControl_ = ToUi(*max);
+    }
+    cpuGauge_ = AddTemperature(widgets, "CPU_ZONE_TEMP", cooling::SENSOR_TEMP_CPU, true);
+    Add(Object("TEMPERATURE", "IMG"), "TEMPERATURE");
+    zoneAGauge_ = AddTemperature(widgets, "ZONE_A_TEMP", cooling::SENSOR_TEMP_ZONE_2, false);
+    zoneBGauge_ = AddTemperature(widgets, "ZONE_B_TEMP", cooling::SENSOR_TEMP_ZONE_3, false);
+    Add(Object("VOLTAGE", "IMG"), "VOLTAGE");
+
+    AddVoltage("CPU_VOLT_STATUS", engine::CPU_VID_Value_UQI, "Def");
+    if (engine.ChipsetNumber == "772" && engine.OEMID == "73K") {
+        const bool kr2 = engine.ProductName == "KR77220W";
+        AddVoltage("DDR2_VOLT_STATUS", engine::DDR2_Voltage_UQI, "Auto");
+        AddVoltage("MCH_VOLT_STATUS",
+                   kr2 ? engine::MCH_Voltage_Override_KR2_UQI : engine::MCH_Voltage_Override_UQI,
+                   "Def");
+        AddVoltage("FSB_VOLT_STATUS",
+                   kr2 ? engine::FSB_Voltage_Override_KR2_UQI : engine::FSB_Voltage_Override_UQI,
+                   "Def");
+    }
+
+    perfButton_ = AddButton(widgets, "PERF_BUTTON", "Launches performance benchmark tool",
+                            &Monitor::LaunchPerfTest);
+    burnInButton_ =
+        AddButton(widgets, "BURNIN_BUTTON", "Tests for system stability\nusing current settings",
+                  &Monitor::LaunchStressTest);
+
+    auto* memUsage = static_cast<ui::Gauge*>(Object("MEM_USAGE_GAUGE", "GAUGE"));
+    memUsage->UpdateRange({0, static_cast<int>(engine.TotalPhys)});
+    Add(memUsage, "MEM_USAGE_GAUGE",
+        [this] { return ui::Value(ui::Number(static_cast<long long>(CurMemoryUsage()))); });
+    Add(Object("MEM_TEXT", "STRING", TextArgs(_("Memory Usage"))), "MEM_TEXT");
+
+    processorCode_ = load_.DetectTF();
+    const auto [loadKey, tfText] = LoadGaugeKey(processorCode_, engine.ProcessorInfoArdane != 0,
+                                                engine.ProcessorInfoBressel != 0);
+    loadGaugeKey_ = loadKey;
+    Add(Object(loadKey, "SECTIONAL"), loadKey, [this] { return ProcUtilization(); });
+    const std::string firstFrequency = std::to_string(GetProcessorFreq());
+    Add(Object("CPU_FREQ_DISP", "STRING", TextArgs(firstFrequency)), "CPU_FREQ_DISP",
+        [this] { return ui::Value(ui::Number(static_cast<long long>(GetProcessorFreq()))); });
+    if (tfText) {
+        Add(Object("TF_TEXT", "STRING", TextArgs("TF Technology")), "TF_TEXT");
+    }
+    Add(Object("CPU_MHZ", "IMG"), "CPU_MHZ");
+
+    const std::array<std::pair<const char*, std::string>, 6> presets = {{
+        {"PRESET_ONE_BUTTON",
+         "User-defined preset 1:\nApplies preset values modified in the Tune tab"},
+        {"PRESET_TWO_BUTTON",
+         "User-defined preset 2:\nApplies preset values modified in the Tune tab"},
+        {"PRESET_THREE_BUTTON",
+         "User-defined preset 3:\nApplies preset values modified in the Tune tab"},
+        {"PRESET_BURNIN_LOW", "Factory-defined preset - Low:\nApplies factory preset values"},
+        {"PRESET_BURNIN_MEDIUM", "Factory-defined preset - Medium:\nApplies factory preset values"},
+        {"PRESET_BURNIN_HIGH", "Factory-defined preset - High:\nApplies factory preset values"},
+    }};
+    std::vector<ui::ButtonSetMember> members;
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+        ui::ObjectArgs args;
+        args.helpStr = _(presets[i].second);
+        auto* button = static_cast<ui::Button*>(Object(presets[i].first, "BUTTON", args));
+        presetButtons_[i] = button;
+        page_->AddObject(button);
+        const int number = static_cast<int>(i) + 1;
+        members.push_back({button,
+                           [this, number](ui::CanvasEvent*, const std::any&) {
+                               Guard([&] { LaunchPreset(number); });
+                           },
+                           {}});
+    }
+    presetSet_ = std::make_unique<ui::ButtonSet>(std::move(members));
+    page_->AddObject(presetSet_.get());
+}
+
+void Monitor::RenderContent(const std::string& page) {
+    pageMgr_->RenderPage(page);
+}
+
+void Monitor::RegisterTray(ui::TrayWindow* tray) {
+    fanTrayButton_->RegisterCallback(
+        [tray](ui::CanvasEvent*, const std::any&) { tray->OpenDrawer(); }, ui::ButtonState::active);
+    fanTrayButton_->RegisterCallback(
+        [tray](ui::CanvasEvent*, const std::any&) { tray->CloseDrawer(); },
+        ui::ButtonState::normal);
+}
+
+void Monitor::ToolTipsEnableDisableUpdater(int data) {
+    try {
+        platform::Registry& registry = platform::SystemRegistry();
+        registry.CreateKey(platform::kAppKey);
+        registry.SetValue(platform::kAppKey, "TOOLTIPSFLAG", static_cast<std::uint32_t>(data));
+    } catch (const std::exception&) {
+        throw Error(_("An error occurred while writing Tool tips flag in Preference defaults to "
+                      "registry"));
+    }
+    for (ui::Button* button : {fanTrayButton_, perfButton_, burnInButton_}) {
+        button->EnableDisableToolTips(data);
+    }
+    for (ui::Button* button : presetButtons_) {
+        button->EnableDisableToolTips(data);
+    }
+}
+
+void Monitor::CelsiusFahrenheitRangeUpdater(int data) {
+    const bool celsius = data != 0;
+    cooling::Cooling& cooling = *engine_->Cooling;
+    cooling.UpdateCelsiusFlagInRegistry(celsius ? 1 : 0);
+    const TemperatureScale scale = ScaleFor(celsius, TControl(), engine_->CpuTempIsOffset != 0);
+    pageMgr_->DisableRenderActive(kPage);
+    celsius_ = celsius;
+    cooling.SetCelsiusFlag(celsius ? 1 : 0);
+    cpuGauge_->UpdateRange(scale.range);
+    cpuGauge_->UpdateTempPoint(scale.TempPoint());
+    cpuGauge_->UpdateTempGaugeOffset(scale.offset);
+    zoneAGauge_->UpdateRange(scale.range);
+    zoneBGauge_->UpdateRange(scale.range);
+    pageMgr_->ForceObjectUpdate();
+    pageMgr_->EnableRenderActive(kPage);
+}
+
+void Monitor::PresetDefault() {
+    engine_->Preset->LoadPreset(tuning::PRESET_MEDIUM_MODE_ID);
+    engine_->Preset->SetCoolingToPresets();
+}
+
+void Monitor::ClearPresetActive() {
+    if (activePreset_ == nullptr) {
+        return;
+    }
+    activePreset_ = nullptr;
+    presetSet_->ClearActive();
+    presetSet_->RenderObject();
+}
+
+void Monitor::LaunchPreset(int number) {
+    ui::Button* button = presetButtons_.at(static_cast<std::size_t>(number - 1));
+    const auto [loaded, reboot] = engine_->Preset->LoadPreset(number);
+    (void)loaded;
+    if (!reboot) {
+        activePreset_ = button;
+        engine_->MessageHandler(engine::DATA_CHANGE, engine::PRESET);
+        return;
+    }
+    if (services_.dialogs->AskYesNo(_("Reboot Required"), RebootQuestion())) {
+        engine_->Preset->SetCoolingToPresets();
+        try {
+            platform::Registry& registry = platform::SystemRegistry();
+            registry.CreateKey(platform::kAppKey);
+            registry.SetValue(platform::kAppKey, "LoadPreset", std::to_string(number));
+        } catch (const std::exception&) {
+            // The preset is applied by the save below all the same.
+        }
+        engine_->SaveAndReboot();
+        return;
+    }
+    if (activePreset_ != nullptr) {
+        presetSet_->SetActive(activePreset_);
+    } else {
+        presetSet_->ClearActive();
+    }
+    presetSet_->RenderObject();
+    engine_->CMOS->CancelChanges();
+    engine_->BurnIn->CancelChanges();
+}
+
+void Monitor::StartOnWorker(std::vector<std::string> argv) {
+    auto launch = services_.launch;
+    thread_->Do([launch, argv] {
+        std::string error;
+        if (!launch(argv, &error)) {
+            ui::AppendToErrorOut("Cannot start " + argv.front() + ": " + error);
+        }
+    });
+}
+
+void Monitor::LaunchHelp() {
+    const std::string locale = services_.localeName();
+    std::string file = "help/" + locale + "/" + kHelpFile;
+    if (!std::filesystem::exists(file)) {
+        file = std::string("help/") + kHelpFile;
+    }
+    StartOnWorker({platform::HelpViewerCommand(), file});
+}
+
+std::string Monitor::PassMarkProgram(const std::string& key, const std::string& program) {
+    std::string dir = platform::SystemRegistry().GetString(key, "Location");
+    while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) {
+        dir.pop_back();
+    }
+    return dir + "/" + program;
+}
+
+void Monitor::LaunchPerfTest() {
+    const std::string program = PassMarkProgram(kPerfKey, "PerfIndex.exe");
+    if (!services_.dialogs->AskYesNo(
+            _("Application Launch"),
+            _("This application will close after launching the Performance Test.  Do you wish "
+              "to continue?"))) {
+        return;
+    }
+    std::string error;
+    if (!services_.launch({program}, &error)) {
+        throw Error("Cannot start " + program + ": " + error);
+    }
+    services_.exitProcess(0);
+}
+
+void Monitor::LaunchStressTest() {
+    StartOnWorker({PassMarkProgram(kStressKey, "StressTest.exe")});
+}
+
+void Monitor::ExitApp() {
+    services_.exitProcess(0);
+}
+
+void Monitor::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    services_.exitProcess(0);
+}
+
+void Monitor::IconifyApp() {
+    showMinimized();
+}
+
+ui::Value Monitor::ProcUtilization() {
+    const std::vector<int> loads = load_.ProcUtilization(processorCode_);
+    if (processorCode_ == 0) {
+        return ui::Number(loads.front());
+    }
+    std::vector<ui::Number> values(loads.begin(), loads.end());
+    return values;
+}
+
+std::int64_t Monitor::CurMemoryUsage() {
+    return static_cast<std::int64_t>(engine_->TotalPhys) - load_.AvailableMegabytes();
+}
+
+std::int64_t Monitor::GetProcessorFreq() {
+    return Truncate(engine_->BurnIn->GetCpuFrequency());
+}
+
+} // namespace qmon::windows

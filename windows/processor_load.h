@@ -1,0 +1,54 @@
+#pragma once
+// The main window's processor and memory readings through the performance counters: the
+// processor count code (0 one processor, 1 two, 3 four or more), per-processor load and the
+// memory in use. Used from the update ticks only once the window is built.
+
+#include "platform/perf_counters.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qmon::windows {
+
+class ProcessorLoad {
+public:
+    // `root` prefixes "/proc/..." (a board's sysroot, or tests' own files; "" is the
+    // system). A counter whose file the root lacks reads the system's.
+    explicit ProcessorLoad(std::string root = "") : root_(std::move(root)) {}
+
+    // The names of the processor object and its processor-time counter, found through the
+    // counter-name table by their index numbers "238" and "6"; absent when no language
+    // entry gives names that open a counter.
+    std::optional<std::pair<std::string, std::string>> GetPerfMonStrings();
+    // The processor count code. Throws qmon::Error when the counter names cannot be found.
+    int DetectTF();
+    // Per-processor load in whole percent for the count code: one number for code 0,
+    // otherwise the values sorted ascending. Throws when processor 0 cannot be opened.
+    std::vector<int> ProcUtilization(int code);
+    // Available memory in MB. Throws when it cannot be read.
+    std::int64_t AvailableMegabytes() const;
+
+    bool IsOpen(int instance) const {
+        return queries_.at(static_cast<std::size_t>(instance)) != nullptr;
+    }
+
+private:
+    std::unique_ptr<platform::PerfQuery> Open(const std::string& instance) const;
+    std::string RootFor(const char* file) const;
+    bool OpenInstance(int instance);
+
+    std::string root_;
+    std::string object_;
+    std::string counter_;
+    std::array<std::unique_ptr<platform::PerfQuery>, 4> queries_;
+};
+
+// Number of processor instances read for a count code.
+int ProcessorsOfCode(int code);
+
+} // namespace qmon::windows
