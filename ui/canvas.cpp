@@ -145,8 +145,7 @@ void Canvas::Enqueue(Op op, bool counts) {
     if (OnGuiThread()) {
         Flush();
     } else if (post) {
-        QMetaObject::invokeMethod(
-            this, [this] { Flush(); }, Qt::QueuedConnection);
+        mailbox_.Post([this] { Flush(); });
     }
 }
 

@@ -11,6 +11,8 @@
 // first carry out everything queued before them. Pixmaps are made on the GUI thread only;
 // callers pass QImage.
 
+#include "ui/gui_mailbox.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointF>
@@ -128,6 +130,8 @@ public:
     // Asks for an enter event on the item under the pointer, delivered from the event loop
     // after the current handler has returned.
     void GenerateEnter();
+    // Runs `fn` on the GUI thread from the event loop; callable from any thread.
+    void PostToGui(std::function<void()> fn) { mailbox_.Post(std::move(fn)); }
     // Number of mutating calls made so far (creates, deletes, moves, stacking, help).
     std::uint64_t OperationCount() const { return operations_.load(); }
 
@@ -177,6 +181,7 @@ private:
     void DeliverGeneratedEnter();
 
     std::thread::id guiThread_;
+    GuiMailbox mailbox_;
     QGraphicsScene* scene_ = nullptr;
     CanvasView* view_ = nullptr;
 

@@ -5,6 +5,7 @@
 #include "ui/gui_timer.h"
 
 #include <QEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdlib>
@@ -77,7 +78,12 @@ bool WindowBase::IsNormalState() const {
 }
 
 void WindowBase::after(int ms, std::function<void()> fn) {
-    CallAfter(this, ms, std::move(fn));
+    if (!canvas_) {
+        CallAfter(this, ms, std::move(fn));
+        return;
+    }
+    // Through the canvas's mailbox, which dies with the window and its pending calls.
+    canvas_->PostToGui([this, ms, fn = std::move(fn)] { QTimer::singleShot(ms, this, fn); });
 }
 
 int WindowBase::drawRequest() {
