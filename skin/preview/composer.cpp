@@ -115,6 +115,26 @@ void Composer::DrawBitmapNumber(QPainter& p, const std::string& section, const s
     }
 }
 
+void Composer::Report(QImage& canvas, const std::string& section, const std::string& hdr_key,
+                      const std::string& str_key,
+                      const std::vector<std::pair<std::string, std::string>>& fields, int dx,
+                      int dy, int step) {
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const auto hdr = SplitEntry(cfg_.Require(section, hdr_key));
+    const auto str = SplitEntry(cfg_.Require(section, str_key));
+    const auto [hx, hy] = ParseXY(FindProperty(hdr, "anchor")->items[0]);
+    const auto [sx, sy] = ParseXY(FindProperty(str, "anchor")->items[0]);
+    int y = 0;
+    for (const auto& [name, value] : fields) {
+        DrawText(p, section, FindProperty(hdr, "font")->items[0], hx, hy + y, "NW",
+                 QString::fromStdString(translate_(name)), false);
+        DrawText(p, section, FindProperty(str, "font")->items[0], sx + dx, sy + y + dy, "NW",
+                 QString::fromStdString(value), false);
+        y += step;
+    }
+}
+
 void Composer::Widgets(QImage& canvas, const std::string& section,
                        const std::vector<std::string>& keys) {
     QPainter p(&canvas);

@@ -34,6 +34,13 @@ public:
 
     QImage Image(const std::string& section, const std::string& name) const;
 
+    // Report lines: a header and a value per field, moved from the keys' positions by the
+    // value offset and one step per field.
+    void Report(QImage& canvas, const std::string& section, const std::string& hdr_key,
+                const std::string& str_key,
+                const std::vector<std::pair<std::string, std::string>>& fields, int dx, int dy,
+                int step);
+
 private:
     void DrawText(QPainter& p, const std::string& section, const std::string& font_key, int x,
                   int y, const std::string& corner, const QString& text, bool centred);

@@ -293,6 +293,14 @@ int main(int argc, char** argv) {
                 } else {
                     c.Widgets(term, zone, {"GREYED_OUT_IMG"});
                 }
+            } else if (screen == "SystemButton") {
+                c.Report(term, screen, "SYSTEM_HDR", "SYSTEM_STR",
+                         {{"Available Hard Drive Space", "182340 MB"},
+                          {"Language ID", "1033"},
+                          {"Operating System", "Debian GNU/Linux 12 (bookworm)"},
+                          {"Build Number", "6.1.0-27-amd64"},
+                          {"System Memory", "2048 MB"}},
+                         25, 13, 28);
             } else if (screen == "MemoryTab") {
                 std::vector<std::string> rows;
                 for (int i = 0; i < 7; ++i) {
