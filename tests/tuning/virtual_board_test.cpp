@@ -8,6 +8,7 @@
 #include "components/dll_loader.h"
 #include "cooling/cooling.h"
 #include "cooling/cooling_constants.h"
+#include "cooling/engine_cooling.h"
 #include "engine/engine_constants.h"
 #include "engine/qmon_engine.h"
 #include "platform/atomic_file.h"
@@ -122,35 +123,6 @@ private:
     std::vector<platform::DynamicLibrary> libraries_;
 };
 
-// The cooling controller's view of the engine.
-class EngineHost : public cooling::CoolingHost {
-public:
-    explicit EngineHost(QMONEngine& engine) : engine_(engine) {}
-    std::string ChipsetNumber() const override { return engine_.ChipsetNumber; }
-    std::uint32_t BoardFormFactor() const override { return engine_.BoardFormFactor; }
-    std::int32_t TControl() const override { return engine_.tControl; }
-    bool CpuTempIsOffset() const override { return engine_.CpuTempIsOffset != 0; }
-    std::optional<bool> SetQuestionGUIValue(Uqi uqi, std::uint32_t value) override {
-        CMOSQuestion* question = engine_.CMOS->QuestionDicts.Find(uqi);
-        if (question == nullptr) {
-            return std::nullopt;
-        }
-        question->QuestionGUIValue = value;
-        return question->IsDirty();
-    }
-    int MessageHandler(int message, int data, std::optional<int> value) override {
-        return engine_.MessageHandler(message, data, value);
-    }
-    std::int32_t SetVariable(const std::uint16_t* name, const std::uint8_t* guid,
-                             std::uint32_t attributes, std::uint32_t size,
-                             const std::uint8_t* data) override {
-        return engine_.Quilm.SetVariable(name, guid, attributes, size, data);
-    }
-
-private:
-    QMONEngine& engine_;
-};
-
 class VirtualBoardTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -178,12 +150,7 @@ protected:
         const std::string version = board::Session(board_, false).profile().firmwareVersion;
         env.components = std::make_shared<BoardComponents>(*registry_, version);
         env.locale_name = "en_US";
-        env.models.cooling = [this](QMONEngine& engine) {
-            hosts_.push_back(std::make_unique<EngineHost>(engine));
-            std::shared_ptr<cooling::Cooling> cooling = cooling::Cooling::Load(
-                *hosts_.back(), components::DllLoader(*registry_), *registry_);
-            engine.AttachCooling(cooling, cooling);
-        };
+        env.models.cooling = cooling::BuildCooling;
         AddTuningModels(env.models);
         return std::make_unique<QMONEngine>(std::move(env));
     }
@@ -222,7 +189,6 @@ protected:
 
     std::string root_, board_, preset_path_;
     std::shared_ptr<platform::Registry> registry_ = platform::MakeMemoryRegistry();
-    std::vector<std::unique_ptr<EngineHost>> hosts_;
 };
 
 TEST_F(VirtualBoardTest, TheModelsComeUpOnTheBoard) {
