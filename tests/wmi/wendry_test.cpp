@@ -157,16 +157,20 @@ std::vector<GetterCase> Cases() {
 
 class GetterTableTest : public WendryFixture, public ::testing::WithParamInterface<GetterCase> {};
 
-TEST_P(GetterTableTest, AnsiCall) {
-    const GetterCase& c = GetParam();
-    const AnsiName cls(c.cls);
-    const AnsiName prop(c.property);
+// Runs a table case with names in the given form and checks the result.
+void RunCase(const GetterCase& c, bool utf16) {
+    const AnsiName ansiClass(c.cls);
+    const AnsiName ansiProperty(c.property);
+    const Utf16Name wideClass(c.cls);
+    const Utf16Name wideProperty(c.property);
+    const void* cls = utf16 ? wideClass.get() : ansiClass.get();
+    const void* prop = utf16 ? wideProperty.get() : ansiProperty.get();
     constexpr std::uint32_t kCanary = 0xC0FFEE;
     // A previous failure's value, so that a last error of 0 is seen to be set.
     WMIGetString("Win32_BIOS", 0, "Name", nullptr);
     ASSERT_EQ(WendryGetLastError(), 87u);
 
-    char text[256];
+    unsigned char text[512];
     std::memset(text, 0x55, sizeof text);
     std::int32_t number32 = kCanary;
     std::int16_t number16 = 0x5555;
@@ -174,22 +178,22 @@ TEST_P(GetterTableTest, AnsiCall) {
     std::int32_t result = -1;
     switch (c.getter) {
     case Getter::String:
-        result = WMIGetString(cls.get(), c.instance, prop.get(), text);
+        result = WMIGetString(cls, c.instance, prop, text);
         break;
     case Getter::Bool:
-        result = WMIGetBool(cls.get(), c.instance, prop.get(), &number32);
+        result = WMIGetBool(cls, c.instance, prop, &number32);
         break;
     case Getter::Short:
-        result = WMIGetShort(cls.get(), c.instance, prop.get(), &number16);
+        result = WMIGetShort(cls, c.instance, prop, &number16);
         break;
     case Getter::Long:
-        result = WMIGetLong(cls.get(), c.instance, prop.get(), &number32);
+        result = WMIGetLong(cls, c.instance, prop, &number32);
         break;
     case Getter::Array:
-        result = WMIGetArray(cls.get(), c.instance, prop.get(), bytes.data(), c.bufferSize);
+        result = WMIGetArray(cls, c.instance, prop, bytes.data(), c.bufferSize);
         break;
     case Getter::ArrayString:
-        result = WMIGetArrayString(cls.get(), c.instance, prop.get(), c.element, text);
+        result = WMIGetArrayString(cls, c.instance, prop, c.element, text);
         break;
     }
     ASSERT_EQ(result, c.result);
@@ -204,7 +208,11 @@ TEST_P(GetterTableTest, AnsiCall) {
     switch (c.getter) {
     case Getter::String:
     case Getter::ArrayString:
-        EXPECT_EQ(std::string(text), c.text);
+        if (utf16) {
+            EXPECT_EQ(Utf16At(text), cimv2::Utf8ToUtf16(c.text));
+        } else {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(text)), c.text);
+        }
         break;
     case Getter::Bool:
     case Getter::Long:
@@ -221,7 +229,32 @@ TEST_P(GetterTableTest, AnsiCall) {
     }
 }
 
+TEST_P(GetterTableTest, AnsiCall) {
+    RunCase(GetParam(), false);
+}
+
 INSTANTIATE_TEST_SUITE_P(EdgeCases, GetterTableTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same cases with UTF-16 names, except those about ANSI names (the 65-character limit,
+// an empty class name, which speaks for ANSI).
+std::vector<GetterCase> Utf16Cases() {
+    std::vector<GetterCase> cases;
+    for (const auto& c : Cases()) {
+        if (std::string(c.name).rfind("Ansi", 0) != 0 && !c.cls.empty()) {
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+class Utf16GetterTableTest : public GetterTableTest {};
+
+TEST_P(Utf16GetterTableTest, Utf16Call) {
+    RunCase(GetParam(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(EdgeCases, Utf16GetterTableTest, ::testing::ValuesIn(Utf16Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WendryFixture, InstanceZeroRunsNoQuery) {
