@@ -293,6 +293,14 @@ TEST_F(ProviderTest, AnEmptySysrootGivesNullsAndNoDevices) {
     EXPECT_EQ(Text(u"Win32_BIOS", 0, u"__SERVER"), "localhost");
 }
 
+TEST_F(ProviderTest, L3CacheComesFromTheProcessorsCacheStructure) {
+    SysrootFacts facts = BoardFacts();
+    facts.l3CacheKiB = 2048;
+    const TempSysroot root(facts);
+    SetSysroot(root.Dir());
+    EXPECT_EQ(Text(u"Win32_Processor", 0, u"L3CacheSize"), "2048");
+}
+
 TEST_F(ProviderTest, GarbageSmbiosTableGivesNoModulesAndNoCrash) {
     std::string garbage;
     for (int i = 0; i < 5000; ++i) {
