@@ -7,7 +7,9 @@
 #include "board/core/questions.h"
 #include "platform/error.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace qmon::board::test {
 namespace {
@@ -267,6 +269,37 @@ TEST_F(ModelTest, OffsetProcessorTemperatureStaysAtOrBelowZero) {
     }
     EXPECT_NE(c.vornix.SetAbsoluteLimit(0, 3), 0);
     EXPECT_EQ(c.vornix.SetAbsoluteLimit(0, -3), 0);
+}
+
+TEST_F(ModelTest, ReadersOnWorkerThreadsAndASetterRunTogether) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                const double temp = c_->senvio.GetSensorCurrentValue(0, 0);
+                std::uint8_t duty = 0;
+                int32_t limit = 0;
+                bad += !(temp > -100 && temp < 150);
+                bad += c_->vornix.GetCurrentPwmDuty(1, &duty) != 0;
+                bad += c_->vornix.GetTempLimit(1, &limit) != 0;
+            }
+        });
+    }
+    for (int i = 0; i < 40; ++i) {
+        bad += c_->vornix.SetTempLimit(1, 30 + i) != 0;
+        bad += c_->vornix.SetManualMode(1, i % 2) != 0;
+        AdvanceClock(1);
+    }
+    stop = true;
+    for (std::thread& t : readers) {
+        t.join();
+    }
+    EXPECT_EQ(bad.load(), 0);
+    int32_t limit = 0;
+    ASSERT_EQ(c_->vornix.GetTempLimit(1, &limit), 0);
+    EXPECT_EQ(limit, 69);
 }
 
 } // namespace
