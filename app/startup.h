@@ -60,6 +60,7 @@ public:
     engine::QMONEngine& engine() const { return *engine_; }
     ThreadManager& threads() const { return *threads_; }
     ui::WManager& windowManager() const { return *windowMgr_; }
+    ui::OManager& objectManager() const { return *objectMgr_; }
     const windows::WindowServices& services() const { return services_; }
 
     // Stops the worker pool; windows and models stay until destruction.

@@ -19,18 +19,22 @@ cmake --install "$build" >/dev/null
 mkdir -p "$demo"
 export QMON_REGISTRY="$demo/registry.reg"
 export QMON_BOARD="$demo/board"
+# The board's /proc, DMI and SMBIOS files stand in for the machine's.
+export QMON_SYSROOT="$QMON_BOARD/sysroot"
 if [ ! -f "$QMON_REGISTRY" ]; then
     cat >"$QMON_REGISTRY" <<REG
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\Orvane(R) Halvoria]
 "InstallDir"="${install//\\/\\\\}"
+"ConfigFile"="${install//\\/\\\\}/QMON.ini"
 "InitialRunFlag"=dword:00000001
+"CelsiusFlag"=dword:00000001
 
 REG
 fi
 if [ -x "$install/qmon-board" ] && [ ! -d "$QMON_BOARD" ]; then
-    "$install/qmon-board" create "$QMON_BOARD" --profile KR77220W
+    "$install/qmon-board" create "$QMON_BOARD"
 fi
 
 cd "$install"
@@ -42,7 +46,7 @@ if [ -x ./qmon ]; then
     fi
     while true; do
         "${run[@]}" || true
-        if [ -x ./qmon-board ] && ./qmon-board reboot-pending >/dev/null 2>&1; then
+        if [ -x ./qmon-board ] && ./qmon-board show | grep -q "pending reboot yes"; then
             echo "The board restarts with the saved settings."
             ./qmon-board power-on
             continue

@@ -1,0 +1,66 @@
+#pragma once
+// The application test harness: an install directory laid out in a temporary working
+// directory (skin, pictures, component libraries, preset file), a virtual board, a registry
+// file, the real start-up run offscreen with scripted message boxes, helpers that find canvas
+// items by tag and click or drag them with real pointer events, and window grabs to PNG.
+
+#include "app/startup.h"
+#include "platform/registry.h"
+#include "ui/canvas.h"
+#include "ui/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qmon::app::testing {
+
+class AppHarness : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the board from a built-in profile (before Start).
+    void MakeBoard(const std::string& profile = "");
+    // Runs the start-up; `instances` is how many "qmon" processes the process list shows.
+    StartupResult Start(int instances = 1);
+    // Start() that must get through.
+    Application& StartOk();
+
+    // The error log's lines.
+    std::vector<std::string> LogLines() const;
+    platform::Registry& registry() { return *registry_; }
+    const std::string& boardDir() const { return boardDir_; }
+    const std::string& workDir() const { return workDir_; }
+
+    // The statuses the program asked to exit with.
+    std::vector<int> exits;
+    ui::ScriptedDialogs dialogs;
+    std::unique_ptr<Application> app;
+
+private:
+    std::string oldCwd_;
+    std::string workDir_;
+    std::string boardDir_;
+    std::shared_ptr<platform::Registry> registry_;
+};
+
+// The widget of `section` whose first tag is `tag`, or null.
+ui::Widget* WidgetTagged(Application& app, const std::string& section, const std::string& tag);
+
+// Canvas helpers (GUI thread).
+// The first item carrying `tag`, after everything queued was carried out.
+std::optional<ui::ItemInfo> ItemWithTag(ui::Canvas& canvas, const std::string& tag);
+// A real click (press and release) at the centre of the first item tagged `tag`.
+void ClickTag(ui::Canvas& canvas, const std::string& tag);
+// Presses at (x, y), moves to (x + dx, y) in steps and releases.
+void Drag(ui::Canvas& canvas, int x, int y, int dx);
+// Pumps the event loop until `done` holds (at most `ms`).
+bool WaitFor(const std::function<bool()>& done, int ms = 5000);
+// Saves a grab of the window to `path` when QMON_GRAB_DIR is set (for people to look at).
+void GrabForPeople(QWidget& window, const std::string& name);
+
+} // namespace qmon::app::testing

@@ -1,0 +1,112 @@
+// The start-up on the virtual board, offscreen: its stages, boxes and log lines.
+
+#include "app_harness.h"
+
+#include "board/core/board.h"
+#include "board/core/faults.h"
+#include "platform/atomic_file.h"
+#include "platform/message_catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace qmon::app::testing {
+namespace {
+
+constexpr const char* kStartLine = "QMON application started...";
+constexpr const char* kExitLine = "QMON exited gracefully.";
+
+using StartupTest = AppHarness;
+
+TEST_F(StartupTest, ACleanStartAndExitLeaveTwoLogLines) {
+    Application& a = StartOk();
+    EXPECT_TRUE(a.monitor()->isVisible());
+    EXPECT_TRUE(a.fanTray()->isVisible());
+    EXPECT_EQ(a.monitor()->windowTitle().toStdString(), "Orvane(R) Halvoria");
+    EXPECT_TRUE(dialogs.History().empty());
+    GrabForPeople(*a.monitor(), "monitor");
+
+    ClickTag(*a.monitor()->canvas(), "EXIT_BUTTON");
+    ASSERT_EQ(exits, std::vector<int>{0});
+    app.reset();
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{kStartLine, kExitLine}));
+}
+
+TEST_F(StartupTest, ASecondInstanceWarnsAndEnds) {
+    const StartupResult result = Start(2);
+    EXPECT_FALSE(result.app);
+    EXPECT_EQ(result.exitStatus, 0);
+    const auto shown = dialogs.History();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, "warning");
+    EXPECT_EQ(shown[0].title, "Orvane(R) Halvoria");
+    EXPECT_EQ(shown[0].text,
+              "Another instance of Orvane(R) Halvoria is already running. Click OK to exit.");
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{kStartLine, kExitLine}));
+}
+
+TEST_F(StartupTest, AMissingInstallDirIsTheUntranslatedStageZeroError) {
+    // A German catalog in force: the stage-0 message still shows as written.
+    const auto german = std::make_shared<platform::MessageCatalog>(platform::MessageCatalog::Parse(
+        platform::ReadWholeFile(QMON_LANG_DIR "/de_DE/LC_MESSAGES/qmon.mo")));
+    ASSERT_NE(german->Translate("An unexpected error occurred during initialization."),
+              "An unexpected error occurred during initialization.");
+    platform::SetCatalog(german);
+    registry().DeleteValue(platform::kAppKey, "InstallDir");
+    const StartupResult result = Start();
+    platform::SetCatalog(nullptr);
+    EXPECT_FALSE(result.app);
+    EXPECT_EQ(result.exitStatus, 0);
+    const auto shown = dialogs.History();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, "error");
+    EXPECT_EQ(shown[0].text, "An unexpected error occurred during initialization.");
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], kStartLine);
+    EXPECT_NE(lines[1].find("InstallDir"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], kExitLine);
+}
+
+TEST_F(StartupTest, AComponentThatFailsToLoadIsTheStageOneError) {
+    MakeBoard();
+    { board::Session session(boardDir(), false); }
+    platform::WriteFileAtomically(boardDir() + "/faults", "load.Torvel = fail\n");
+    const StartupResult result = Start();
+    EXPECT_FALSE(result.app);
+    EXPECT_EQ(result.exitStatus, 0);
+    const auto shown = dialogs.History();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, "error");
+    EXPECT_EQ(shown[0].text, "An unexpected error occurred during initialization.");
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[1].find("INTERNAL_ERROR"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], kExitLine);
+}
+
+TEST_F(StartupTest, AMissingSkinKeyIsTheStageTwoError) {
+    const std::string cfg = platform::ReadWholeFile("QMON.cfg");
+    std::filesystem::remove("QMON.cfg");
+    std::string broken;
+    std::istringstream in(cfg);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("AUTO_SYSTEM_BUTTON", 0) != 0) {
+            broken += line + "\n";
+        }
+    }
+    platform::WriteFileAtomically("QMON.cfg", broken);
+    const StartupResult result = Start();
+    EXPECT_FALSE(result.app);
+    const auto shown = dialogs.History();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "An unexpected error occurred while initializing the interface.");
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[1].find("AUTO_SYSTEM_BUTTON"), std::string::npos) << lines[1];
+}
+
+} // namespace
+} // namespace qmon::app::testing
