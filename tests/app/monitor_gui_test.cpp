@@ -118,7 +118,8 @@ TEST_F(MonitorTest, FahrenheitChangesTheZoneRangeAndBack) {
 
     const auto barMatches = [&](int low, int high) {
         const int shown = BarWidthOnCanvas(*monitor.canvas(), zone, barY, bar.height());
-        return shown == ExpectedBar(zone.State().gaugeValue, bar.width(), low, high);
+        // Within a column: the two colours of the bar are cropped separately.
+        return std::abs(shown - ExpectedBar(zone.State().gaugeValue, bar.width(), low, high)) <= 1;
     };
     a.engine().MessageHandler(DATA_CHANGE, engine::CELSIUS_FAHRENHEIT, 0);
     EXPECT_EQ(registry().GetDword(platform::kAppKey, "CelsiusFlag"), 0u);
