@@ -1,0 +1,146 @@
+// The fan tray on the virtual board, offscreen: mode buttons, slider drags, the forced
+// processor-fan rule.
+
+#include "app_harness.h"
+
+#include "board/core/board.h"
+#include "cooling/cooling.h"
+#include "cooling/cooling_constants.h"
+#include "engine/engine_constants.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace qmon::app::testing {
+namespace {
+
+using engine::DATA_CHANGE;
+
+// The messages the tray sends, in order: (data code, value or -1).
+class TrayMessages {
+public:
+    explicit TrayMessages(engine::QMONEngine& engine) {
+        for (int code : {engine::AUTO_MAN_SYS_FAN, engine::AUTO_MAN_CPU_FAN, engine::UNPRESET}) {
+            engine.RegisterMessageHandler(DATA_CHANGE, code, [this, code](std::optional<int> v) {
+                seen.emplace_back(code, v.value_or(-1));
+            });
+        }
+    }
+    std::vector<std::pair<int, int>> seen;
+};
+
+board::FanChannel BoardFan(const std::string& dir, int output) {
+    board::Session session(dir, false);
+    return session.state().fans[static_cast<std::size_t>(output)];
+}
+
+using FanTrayTest = AppHarness;
+
+TEST_F(FanTrayTest, ModeButtonsSwitchTheControllerAndAnnounceIt) {
+    Application& a = StartOk();
+    windows::FanTray& tray = *a.fanTray();
+    cooling::Cooling& cooling = *a.engine().Cooling;
+    ASSERT_EQ(cooling.GetSystemFanMode(), 0);
+    ASSERT_EQ(cooling.GetCpuFanMode(), 0);
+    TrayMessages messages(a.engine());
+
+    ClickTag(*tray.canvas(), "MANUAL_SYSTEM_BUTTON");
+    EXPECT_GT(cooling.GetSystemFanMode(), 0);
+    EXPECT_EQ(BoardFan(boardDir(), 1).manual, 1);
+    EXPECT_EQ(tray.systemSet()->activeButton(), tray.button("MANUAL_SYSTEM_BUTTON"));
+    ClickTag(*tray.canvas(), "MANUAL_BUTTON");
+    EXPECT_EQ(cooling.GetCpuFanMode(), 1);
+    EXPECT_EQ(BoardFan(boardDir(), 0).manual, 1);
+    ClickTag(*tray.canvas(), "AUTO_SYSTEM_BUTTON");
+    EXPECT_EQ(cooling.GetSystemFanMode(), 0);
+    EXPECT_EQ(BoardFan(boardDir(), 1).manual, 0);
+
+    const std::vector<std::pair<int, int>> expected = {
+        {engine::AUTO_MAN_SYS_FAN, 1}, {engine::UNPRESET, -1},        {engine::AUTO_MAN_CPU_FAN, 1},
+        {engine::UNPRESET, -1},        {engine::AUTO_MAN_SYS_FAN, 0}, {engine::UNPRESET, -1}};
+    EXPECT_EQ(messages.seen, expected);
+    GrabForPeople(tray, "fantray");
+}
+
+TEST_F(FanTrayTest, DraggingAManualSliderSetsTheFanDutyOnTheBoard) {
+    Application& a = StartOk();
+    windows::FanTray& tray = *a.fanTray();
+    ClickTag(*tray.canvas(), "MANUAL_BUTTON");
+    ASSERT_TRUE(tray.present(0));
+    auto* slider = dynamic_cast<ui::SliderGauge*>(tray.control(0));
+    ASSERT_NE(slider, nullptr) << "the processor fan is not locked on this board";
+    const std::uint8_t before = BoardFan(boardDir(), 0).manualDuty;
+    TrayMessages messages(a.engine());
+
+    const auto knob = ItemWithTag(*tray.canvas(), slider->KnobTag());
+    ASSERT_TRUE(knob);
+    Drag(*tray.canvas(), static_cast<int>(knob->x + knob->width / 2),
+         static_cast<int>(knob->y + knob->height / 2), -60);
+    const std::uint8_t after = BoardFan(boardDir(), 0).manualDuty;
+    EXPECT_LT(after, before);
+    EXPECT_EQ(a.engine().Cooling->FindFan(cooling::SENSOR_VFAN1)->GetCurrentPwmDutyPercent(),
+              cooling::DutyPercentFromByte(after));
+    // The processor fan's slider announces a change by hand.
+    ASSERT_FALSE(messages.seen.empty());
+    EXPECT_EQ(messages.seen.back(), std::make_pair(engine::UNPRESET, -1));
+}
+
+TEST_F(FanTrayTest, AnAutomaticSliderCannotBeDragged) {
+    Application& a = StartOk();
+    windows::FanTray& tray = *a.fanTray();
+    auto* slider = dynamic_cast<ui::SliderGauge*>(tray.control(1));
+    ASSERT_NE(slider, nullptr);
+    const std::uint8_t before = BoardFan(boardDir(), 2).manualDuty;
+    const auto knob = ItemWithTag(*tray.canvas(), slider->KnobTag());
+    ASSERT_TRUE(knob);
+    Drag(*tray.canvas(), static_cast<int>(knob->x + knob->width / 2),
+         static_cast<int>(knob->y + knob->height / 2), -60);
+    EXPECT_EQ(BoardFan(boardDir(), 2).manualDuty, before);
+    EXPECT_EQ(a.engine().Cooling->GetSystemFanMode(), 0);
+}
+
+TEST_F(FanTrayTest, TheFanControlsShowTheFans) {
+    Application& a = StartOk();
+    windows::FanTray& tray = *a.fanTray();
+    for (int i = 0; i < 4; ++i) {
+        const auto& control = windows::FanTray::kControls[static_cast<std::size_t>(i)];
+        cooling::Fan* fan = a.engine().Cooling->FindFan(control.sensor);
+        ASSERT_NE(fan, nullptr) << control.name;
+        EXPECT_TRUE(tray.present(i)) << control.name;
+        ASSERT_TRUE(WaitFor([&] { return tray.control(i)->State().value.Real() > 0; }, 2000))
+            << control.name;
+        const double rpm = fan->GetCurrentValue().rpm;
+        EXPECT_NEAR(tray.control(i)->State().value.Real(), rpm, 0.2 * rpm) << control.name;
+        EXPECT_EQ(tray.control(i)->State().gaugeValue.Real(), fan->GetCurrentPwmDutyPercent())
+            << control.name;
+    }
+}
+
+TEST_F(FanTrayTest, ABresselProcessorOnStrayn6eKeepsItsFanManual) {
+    MakeBoard("DP75230A");
+    Application& a = StartOk();
+    windows::FanTray& tray = *a.fanTray();
+    cooling::Cooling& cooling = *a.engine().Cooling;
+    ASSERT_TRUE(tray.CpuFanForcedManual());
+    EXPECT_EQ(cooling.GetCpuFanMode(), 1);
+    EXPECT_EQ(tray.cpuSet()->activeButton(), tray.button("MANUAL_BUTTON"));
+
+    TrayMessages messages(a.engine());
+    ClickTag(*tray.canvas(), "AUTO_BUTTON");
+    EXPECT_EQ(cooling.GetCpuFanMode(), 1);
+    EXPECT_EQ(tray.cpuSet()->activeButton(), tray.button("MANUAL_BUTTON"));
+    for (const auto& message : messages.seen) {
+        EXPECT_NE(message.first, engine::UNPRESET);
+    }
+
+    // A preset that stores automatic mode leaves the processor fan manual too.
+    ClickTag(*a.monitor()->canvas(), "PRESET_BURNIN_MEDIUM");
+    EXPECT_EQ(cooling.GetCpuFanMode(), 1);
+    EXPECT_EQ(tray.cpuSet()->activeButton(), tray.button("MANUAL_BUTTON"));
+    EXPECT_EQ(a.monitor()->activePreset(), a.monitor()->presetButtons()[4]);
+}
+
+} // namespace
+} // namespace qmon::app::testing
