@@ -264,7 +264,7 @@ void PaintMonitor(ImageSink& sink) {
 
     AddBoth(sink, "gauge_fsb", false, [](bool) {
         return BarGaugeFace(176, 38, QStringLiteral("FSB"), QStringLiteral("MHz"),
-                            QRect(8, 26, 160, 6), 3, 144);
+                            QRect(8, 26, 160, 6), 4, 144);
     });
     AddBoth(sink, "gauge_mem", true, [](bool de) {
         return BarGaugeFace(176, 38, de ? QStringLiteral("SPEICHER") : QStringLiteral("MEMORY"),
