@@ -121,17 +121,34 @@ TEST_F(MonitorTest, FahrenheitChangesTheZoneRangeAndBack) {
         // Within a column: the two colours of the bar are cropped separately.
         return std::abs(shown - ExpectedBar(zone.State().gaugeValue, bar.width(), low, high)) <= 1;
     };
+    // The number drawn on the canvas is the gauge's current text (so the redraw happened).
+    const auto numberShown = [&] {
+        monitor.canvas()->Flush();
+        const auto text = zone.State().valueString;
+        for (int id : zone.ForegroundItems()) {
+            const auto info = monitor.canvas()->Info(id);
+            if (info && info->kind == ui::ItemKind::Text) {
+                return text && info->text == *text;
+            }
+        }
+        return false;
+    };
     a.engine().MessageHandler(DATA_CHANGE, engine::CELSIUS_FAHRENHEIT, 0);
     EXPECT_EQ(registry().GetDword(platform::kAppKey, "CelsiusFlag"), 0u);
     EXPECT_FALSE(a.engine().Cooling->GetCelsiusFlag());
     EXPECT_EQ(monitor.cpuGauge()->State().tempPoint.Real(), std::trunc(85 * 1.8 + 37));
     EXPECT_GT(Value(&zone), 60); // a room-warm zone in Fahrenheit
-    EXPECT_TRUE(WaitFor([&] { return barMatches(32, 230) && !barMatches(0, 110); }, 3000));
+    // A Fahrenheit reading on [32, 230] fills the bar as the Celsius one did on [0, 110]; on
+    // the Celsius range it would run far longer.
+    EXPECT_TRUE(
+        WaitFor([&] { return numberShown() && barMatches(32, 230) && !barMatches(0, 110); }, 3000));
     GrabForPeople(monitor, "monitor-fahrenheit");
 
     a.engine().MessageHandler(DATA_CHANGE, engine::CELSIUS_FAHRENHEIT, 1);
     EXPECT_EQ(monitor.cpuGauge()->State().tempPoint.Real(), 88);
-    EXPECT_TRUE(WaitFor([&] { return barMatches(0, 110) && !barMatches(32, 230); }, 3000));
+    EXPECT_LT(Value(&zone), 60);
+    EXPECT_TRUE(
+        WaitFor([&] { return numberShown() && barMatches(0, 110) && !barMatches(32, 230); }, 3000));
 }
 
 TEST_F(MonitorTest, APresetWithoutRebootStaysMarkedUntilUnpreset) {
