@@ -8,7 +8,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     gettext clang libclang-rt-14-dev clang-format
-    xvfb xauth procps
+    xvfb xauth procps x11-utils
     fonts-dejavu-core fonts-urw-base35 fonts-droid-fallback
 )
 
