@@ -77,7 +77,9 @@ struct FakeFirmware {
         if (const std::int32_t status = is_data ? f.data_var_status : f.setup_var_status) {
             return status;
         }
-        std::memcpy(data, bytes.data(), bytes.size());
+        if (!bytes.empty()) {
+            std::memcpy(data, bytes.data(), bytes.size());
+        }
         *size = f.reported_size_override.value_or(static_cast<std::uint32_t>(bytes.size()));
         *attributes = is_setup ? f.setup_attributes : 3;
         return 0;
