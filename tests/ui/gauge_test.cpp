@@ -1,4 +1,5 @@
 #include "ui/gauge.h"
+#include "ui/page_manager.h"
 #include "ui/sectional_gauge.h"
 #include "ui/slider_gauge.h"
 
@@ -394,6 +395,55 @@ TEST_F(SliderTest, AltStateKnobDoesNotDrag) {
     pointer.Release();
     EXPECT_TRUE(duties.empty());
     EXPECT_EQ(slider.Knob()->GetAnchor(), (Point{45, 31}));
+}
+
+} // namespace
+} // namespace qmon::ui
+
+namespace qmon::ui {
+namespace {
+
+// A page of unchanged widgets costs no canvas call per draw tick.
+TEST(IdleDrawTick, UnchangedWidgetsMakeNoCanvasOperations) {
+    Canvas canvas(300, 200);
+    testing::FakeHost host;
+    ThreadManager pool(1);
+    GaugeParams params;
+    params.tag = {"g"};
+    params.anchor = {0, 0};
+    params.font = FontRecord{"Arial 8", "#FFFFFF", "", ""};
+    params.fontPos = Point{20, 5};
+    params.bar = SolidImage(100, 6, Qt::green);
+    params.barPos = Point{5, 20};
+    params.range = Point{0, 100};
+    Gauge gauge(params);
+    SliderParams slide;
+    slide.gauge = params;
+    slide.gauge.tag = {"s"};
+    slide.gauge.anchor = {0, 60};
+    slide.buttonImg = {Knob(Qt::yellow)};
+    SliderGauge slider(slide);
+    TextString text({"t"}, {150, 10}, {"Arial 8", "#FFFFFF", "", ""}, "NW", "x");
+    Page page(&canvas);
+    page.AddObject(&gauge, [] { return Value(Number(42)); });
+    page.AddObject(&slider, [] { return Value(Number(17)); });
+    page.AddObject(&text, [] { return Value(std::string("same")); });
+    {
+        PManager manager(host, pool);
+        manager.AddPage(&page, 0, 0, "main", std::nullopt, 25, 25);
+        manager.InitPages();
+        manager.RenderPage("main");
+        manager.UpdateObjects();
+        manager.DrawObjects();
+        manager.DrawObjects();
+        const auto before = canvas.OperationCount();
+        for (int i = 0; i < 10; ++i) {
+            manager.UpdateObjects();
+            manager.DrawObjects();
+        }
+        EXPECT_EQ(canvas.OperationCount(), before);
+    }
+    pool.StopAndJoin();
 }
 
 } // namespace

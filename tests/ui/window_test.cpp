@@ -1,10 +1,13 @@
 #include "platform/error.h"
 #include "ui/outline.h"
+#include "ui/page_manager.h"
 #include "ui/slide_path.h"
 #include "ui/window_manager.h"
 #include "ui_test_support.h"
 
 #include <QApplication>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +219,53 @@ TEST_F(WindowGroupTest, IconifyHidesDrawersAndRestoreBringsThemBack) {
     EXPECT_TRUE(tray->isVisible());
     EXPECT_TRUE(tray->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(tray->pos(), QPoint(100, 350));
+}
+
+} // namespace
+} // namespace qmon::ui
+
+namespace qmon::ui {
+namespace {
+
+// The main window answers the page manager's drawRequest through the window group: while
+// a button is held on its canvas no page is redrawn, yet values are still fetched.
+class CountingGauge : public Widget {
+public:
+    CountingGauge() : Widget({"c"}, {}) {}
+    void RenderObject(Canvas*) override {}
+    bool HasUpdateCurValue() const override { return true; }
+    void UpdateCurValue(const Value&) override { ++updates; }
+    bool HasRenderForeground() const override { return true; }
+    void RenderForeground() override { ++draws; }
+    std::atomic<int> updates{0};
+    std::atomic<int> draws{0};
+};
+
+TEST_F(WindowGroupTest, RedrawsPauseWhileTheMasterIsDragged) {
+    group.RegisterMasterWindow(&master, {100, 350});
+    group.SetupWindowDrag(master.canvas(), "drag");
+    master.show();
+    testing::ProcessEvents();
+    Page page(master.canvas());
+    CountingGauge widget;
+    page.AddObject(&widget, [] { return Value(Number(1)); });
+    PManager manager(master, pool);
+    manager.AddPage(&page, 0, 0, "main", std::nullopt, 25, 25);
+    manager.InitPages();
+    manager.RenderPage("main");
+    const int draws = widget.draws;
+    Pointer pointer(*master.canvas());
+    pointer.MoveTo(10, 10);
+    pointer.Press();
+    for (int i = 0; i < 4; ++i) {
+        manager.DrawObjects();
+        manager.UpdateObjects();
+    }
+    EXPECT_EQ(widget.draws, draws);
+    EXPECT_GE(widget.updates, 4);
+    pointer.Release();
+    manager.DrawObjects();
+    EXPECT_GT(widget.draws, draws);
 }
 
 } // namespace
