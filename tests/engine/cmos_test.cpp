@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace qmon::engine {
 namespace {
@@ -137,6 +139,33 @@ TEST_F(CMOSTest, MemoryTimings) {
     cmos->Question(SDRAM_tRP_UQI).QuestionGUIValue = 9; // matches no option
     EXPECT_THROW(cmos->GettRP(), Error);
     EXPECT_THROW(cmos->GetMemoryTimings(), Error);
+}
+
+// Timings are read by update ticks on worker threads while the GUI thread changes choices.
+TEST_F(CMOSTest, TimingsReadWhileChoicesChange) {
+    auto cmos = Build();
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    auto reader = [&] {
+        while (!stop) {
+            const double cas = cmos->GetCASLatency();
+            if (cas != 3.0 && cas != 4.0 && cas != 4.5 && cas != 5.0) {
+                ++bad;
+            }
+            if (cmos->GettRAS() < 4) {
+                ++bad;
+            }
+        }
+    };
+    std::thread a(reader), b(reader);
+    for (int i = 0; i < 2000; ++i) {
+        cmos->Question(SDRAM_tCL_UQI).SetOption(i % 2 ? "4.5" : "3");
+        cmos->Question(SDRAM_tRASmin_UQI).QuestionGUIValue = 4 + i % 10;
+    }
+    stop = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(bad, 0);
 }
 
 TEST_F(CMOSTest, StoreFailureFailsTheWholeConstruction) {
