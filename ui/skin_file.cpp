@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/error.h"
+#include "platform/locale.h"
 
 #include <QImageReader>
 
@@ -144,6 +145,8 @@ IniFile::IniFile(int dbcs, const std::string& path, std::string locale, ImageLoa
         document_ = IniDocument::Parse(platform::ReadWholeFile(path));
     }
 }
+
+IniFile::IniFile(int dbcs) : IniFile(dbcs, "QMON.cfg", platform::UserDefaultLocaleName()) {}
 
 IniFile IniFile::FromText(int dbcs, std::string_view text, std::string locale, ImageLoader loader) {
     return IniFile(dbcs, IniDocument::Parse(text), std::move(locale), std::move(loader));

@@ -70,6 +70,8 @@ public:
     using ImageLoader = std::function<QImage(const std::string& path)>;
     static QImage LoadImageByContent(const std::string& path);
 
+    // Reads "QMON.cfg" in the working directory with the user's locale name.
+    explicit IniFile(int dbcs);
     // Reads `path` (a missing file reads as empty). `dbcs` is the double-byte language flag;
     // `locale` the user's locale name used for localized images.
     IniFile(int dbcs, const std::string& path, std::string locale,

@@ -1,5 +1,6 @@
 #include "ui/skin_file.h"
 
+#include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "ui_test_support.h"
 
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace qmon::ui {
 namespace {
@@ -174,6 +177,26 @@ TEST_F(SkinFileTest, FontsBitmapFontsAndSectionalSeries) {
     EXPECT_EQ(entry.GetText("bmpFont"), Base() + "digits");
     EXPECT_EQ(entry.GetSectional("sectional"), std::make_pair(Base() + "load", 10));
     EXPECT_THROW(Skin("G: font:NOFONT\n").ParseVarList("S", "G"), Error);
+}
+
+TEST_F(SkinFileTest, ReadsQmonCfgFromTheWorkingDirectoryWithTheUserLocale) {
+    WriteImage("de_DE/de_DE_logo.qmon", 9, 2);
+    WriteImage("logo.qmon", 3, 2);
+    platform::WriteFileAtomically(dir.filePath("QMON.cfg").toStdString(),
+                                  "[Monitor]\nBASE_DIR: " + Base() + "\nLOGO: logo\n");
+    const QString previous = QDir::currentPath();
+    const char* lang = std::getenv("LC_ALL");
+    const std::string savedLang = lang != nullptr ? lang : "";
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    IniFile skin(0);
+    QDir::setCurrent(previous);
+    if (lang != nullptr) {
+        setenv("LC_ALL", savedLang.c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
+    EXPECT_EQ(skin.get_image("Monitor", "LOGO").front().width(), 9);
 }
 
 TEST_F(SkinFileTest, MissingFileReadsAsEmpty) {
