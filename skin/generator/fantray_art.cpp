@@ -22,9 +22,6 @@ QImage TrayBackground(bool german) {
     // The strip that stays under the main window.
     p.fillRect(QRect(0, 0, 40, kH), QColor(0x0A, 0x0C, 0x10));
     VLine(p, 40, 1, kH - 2, pal::kLine);
-    for (int y = 100; y <= 160; y += 6) {
-        HLine(p, 46, 49, y, pal::kLineHi);
-    }
     const QFont title = CaptionFont(10, true, 1.4);
     p.fillRect(QRect(52, 9, 3, 12), pal::kAccent);
     Text(p, QRect(60, 6, 230, 18),
