@@ -1,4 +1,5 @@
 #include "platform/error.h"
+#include "platform/registry.h"
 #include "ui/outline.h"
 #include "ui/page_manager.h"
 #include "ui/slide_path.h"
@@ -266,6 +267,25 @@ TEST_F(WindowGroupTest, RedrawsPauseWhileTheMasterIsDragged) {
     pointer.Release();
     manager.DrawObjects();
     EXPECT_GT(widget.draws, draws);
+}
+
+} // namespace
+} // namespace qmon::ui
+
+namespace qmon::ui {
+namespace {
+
+TEST(WindowBaseRegistry, ReadsValuesAndReportsMissingOnes) {
+    std::shared_ptr<platform::Registry> registry = platform::MakeMemoryRegistry();
+    registry->CreateKey("SOFTWARE\\Test");
+    registry->SetValue("SOFTWARE\\Test", "InstallDir", std::string("/opt/qmon"));
+    registry->SetValue("SOFTWARE\\Test", "Flag", std::uint32_t{1});
+    platform::SetSystemRegistry(registry);
+    EXPECT_EQ(WindowBase::GetRegValue("SOFTWARE\\Test", "InstallDir"), "/opt/qmon");
+    EXPECT_EQ(WindowBase::GetRegValue("SOFTWARE\\Test", "Flag"), "1");
+    EXPECT_THROW(WindowBase::GetRegValue("SOFTWARE\\Test", "Missing"), Error);
+    EXPECT_THROW(WindowBase::GetRegValue("SOFTWARE\\Nothing", "InstallDir"), Error);
+    platform::SetSystemRegistry(nullptr);
 }
 
 } // namespace
