@@ -119,14 +119,14 @@ Canvas::Canvas(int width, int height, QWidget* parent) : guiThread_(std::this_th
 }
 
 Canvas::~Canvas() {
-    delete view_; // the scene is a child of this object
+    delete view_.data(); // the scene is a child of this object
 }
 
 QWidget* Canvas::Widget() const {
     return view_;
 }
 QWidget* Canvas::Viewport() const {
-    return view_->viewport();
+    return view_ ? view_->viewport() : nullptr;
 }
 
 void Canvas::Enqueue(Op op, bool counts) {
@@ -476,10 +476,14 @@ std::vector<int> Canvas::StackingOrder() {
 }
 
 void Canvas::RaiseWidget() {
-    view_->raise();
+    if (view_) {
+        view_->raise();
+    }
 }
 void Canvas::LowerWidget() {
-    view_->lower();
+    if (view_) {
+        view_->lower();
+    }
 }
 
 std::optional<int> Canvas::ItemAt(QPointF pos) {

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 
 #include <atomic>
 #include <cstdint>
@@ -183,7 +184,7 @@ private:
     std::thread::id guiThread_;
     GuiMailbox mailbox_;
     QGraphicsScene* scene_ = nullptr;
-    CanvasView* view_ = nullptr;
+    QPointer<CanvasView> view_; // the view may go with its parent window first
 
     std::mutex queueMutex_;
     std::deque<Op> queue_;

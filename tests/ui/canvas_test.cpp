@@ -195,3 +195,19 @@ TEST_F(CanvasPointerTest, AnItemCreatedUnderTheRestingPointerIsEntered) {
 
 } // namespace
 } // namespace qmon::ui
+
+namespace qmon::ui {
+namespace {
+
+TEST(CanvasLifetime, ACanvasMayOutliveItsWindow) {
+    auto* window = new QWidget;
+    Canvas canvas(50, 50, window);
+    delete window; // takes the view with it
+    const int id = canvas.CreateImage(0, 0, testing::SolidImage(4, 4, Qt::red), {"x"});
+    canvas.RaiseWidget();
+    EXPECT_EQ(canvas.Viewport(), nullptr);
+    EXPECT_TRUE(canvas.Info(id).has_value());
+}
+
+} // namespace
+} // namespace qmon::ui
