@@ -48,13 +48,13 @@ std::string FsbPercentLabel(std::int8_t direction, std::int8_t percent) {
     if (percent == 0) {
         return "Default";
     }
-    if (direction == 1) {
-        return "-" + std::to_string(percent) + ".0%";
+    if (direction != 0 && direction != 1) {
+        return "";
     }
-    if (direction == 0) {
-        return "+" + std::to_string(percent) + ".0%";
-    }
-    return "";
+    std::string label(1, direction == 1 ? '-' : '+');
+    label += std::to_string(percent);
+    label += ".0%";
+    return label;
 }
 
 PlatformData ParsePlatformDataRecords(std::span<const std::uint8_t> bytes) {

@@ -243,7 +243,9 @@ TEST(CMOSQuestion, MalformedRecordsFail) {
 TEST(CMOSQuestionOneOf, TwentySixOptionsFillTheBuffer) {
     OneOfSpec spec;
     for (std::uint16_t i = 0; i < 26; ++i) {
-        spec.options.push_back({u"o" + std::u16string(1, u'a' + i), i});
+        std::u16string text = u"o";
+        text.push_back(static_cast<char16_t>(u'a' + i));
+        spec.options.push_back({text, i});
     }
     const CMOSQuestionOneOf q(OneOfRecord(spec), Block(1));
     ASSERT_EQ(q.ChoiceList.size(), 26u);
