@@ -64,6 +64,7 @@ void AppHarness::TearDown() {
     fs::current_path(oldCwd_);
     ::unsetenv("QMON_BOARD");
     ::unsetenv("QMON_SYSROOT");
+    ::unsetenv("LC_ALL"); // tests that choose a locale set it
     std::error_code ignored;
     fs::remove_all(workDir_, ignored);
 }
@@ -93,7 +94,11 @@ StartupResult AppHarness::Start(int instances) {
         exits.push_back(status);
         GracefulExit();
     };
-    options.services.launch = [](const std::vector<std::string>&, std::string*) { return true; };
+    options.services.launch = [this](const std::vector<std::string>& argv, std::string*) {
+        std::lock_guard lock(launchMutex_);
+        launched_.push_back(argv);
+        return true;
+    };
     options.registerExitHook = [] {};
     StartupResult result = StartQmon(std::move(options));
     if (result.exitStatus) {
@@ -117,6 +122,11 @@ Application& AppHarness::StartOk() {
     }
     app = std::move(result.app);
     return *app;
+}
+
+std::vector<std::vector<std::string>> AppHarness::Launched() {
+    std::lock_guard lock(launchMutex_);
+    return launched_;
 }
 
 std::vector<std::string> AppHarness::LogLines() const {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,12 +37,17 @@ protected:
     const std::string& boardDir() const { return boardDir_; }
     const std::string& workDir() const { return workDir_; }
 
+    // The command lines the program started (from any thread).
+    std::vector<std::vector<std::string>> Launched();
+
     // The statuses the program asked to exit with.
     std::vector<int> exits;
     ui::ScriptedDialogs dialogs;
     std::unique_ptr<Application> app;
 
 private:
+    std::mutex launchMutex_;
+    std::vector<std::vector<std::string>> launched_;
     std::string oldCwd_;
     std::string workDir_;
     std::string boardDir_;

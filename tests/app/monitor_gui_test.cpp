@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 namespace qmon::app::testing {
@@ -245,6 +247,33 @@ TEST_F(MonitorTest, AMissingBenchmarkLocationIsAnErrorBoxAndNothingElse) {
     EXPECT_EQ(shown[0].kind, "error");
     EXPECT_TRUE(exits.empty());
     EXPECT_TRUE(a.monitor()->isVisible());
+}
+
+TEST_F(MonitorTest, HelpPrefersTheUsersLocale) {
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    std::filesystem::create_directories("help/de_DE");
+    std::ofstream("help/de_DE/Orvane_(R)_Halvoria.html") << "<html></html>\n";
+    Application& a = StartOk();
+    ClickTag(*a.monitor()->canvas(), "HELP_BUTTON");
+    ASSERT_TRUE(WaitFor([&] { return Launched().size() == 1; }));
+    EXPECT_EQ(Launched()[0].back(), "help/de_DE/Orvane_(R)_Halvoria.html");
+
+    // Without the German file the general one is opened.
+    std::filesystem::remove("help/de_DE/Orvane_(R)_Halvoria.html");
+    ClickTag(*a.monitor()->canvas(), "HELP_BUTTON");
+    ASSERT_TRUE(WaitFor([&] { return Launched().size() == 2; }));
+    EXPECT_EQ(Launched()[1].back(), "help/Orvane_(R)_Halvoria.html");
+    ::unsetenv("LC_ALL");
+}
+
+TEST_F(MonitorTest, TheStressTestStartsFromItsRegistryLocation) {
+    registry().CreateKey("SOFTWARE\\PassMark\\StressTest");
+    registry().SetValue("SOFTWARE\\PassMark\\StressTest", "Location", std::string("/opt/stress"));
+    Application& a = StartOk();
+    ClickTag(*a.monitor()->canvas(), "BURNIN_BUTTON");
+    ASSERT_TRUE(WaitFor([&] { return Launched().size() == 1; }));
+    EXPECT_EQ(Launched()[0], std::vector<std::string>{"/opt/stress/StressTest.exe"});
+    EXPECT_TRUE(dialogs.History().empty());
 }
 
 } // namespace
