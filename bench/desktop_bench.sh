@@ -78,12 +78,17 @@ stop() {
     wait "$pid" 2>/dev/null || true
 }
 
-# Waits (at most 30 s) until a window of the program is viewable. conky's window carries
-# no process id, so it is found by its class.
+# Waits (at most 30 s) until a window of the program is viewable, looking every 10 ms
+# (xdotool's own --sync waits half a second between looks). conky's window carries no
+# process id, so it is found by its class.
 wait_mapped() {
     local by=(--pid "$pid")
     [ "$1" = conky ] && by=(--class Conky)
-    timeout 30 xdotool search --sync --onlyvisible "${by[@]}" >/dev/null 2>&1
+    for _ in $(seq 1 3000); do
+        xdotool search --onlyvisible "${by[@]}" >/dev/null 2>&1 && return 0
+        sleep 0.01
+    done
+    return 1
 }
 
 # Milliseconds from launch until one of the program's windows is viewable.
