@@ -21,13 +21,17 @@ export QMON_REGISTRY="$demo/registry.reg"
 export QMON_BOARD="$demo/board"
 # The board's /proc, DMI and SMBIOS files stand in for the machine's.
 export QMON_SYSROOT="$QMON_BOARD/sysroot"
+# The user's presets live beside the board, so reinstalling does not overwrite them.
+if [ ! -f "$demo/QMON.ini" ]; then
+    cp "$install/QMON.ini" "$demo/QMON.ini"
+fi
 if [ ! -f "$QMON_REGISTRY" ]; then
     cat >"$QMON_REGISTRY" <<REG
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\Orvane(R) Halvoria]
 "InstallDir"="${install//\\/\\\\}"
-"ConfigFile"="${install//\\/\\\\}/QMON.ini"
+"ConfigFile"="${demo//\\/\\\\}/QMON.ini"
 "InitialRunFlag"=dword:00000001
 "CelsiusFlag"=dword:00000001
 
