@@ -9,27 +9,27 @@
 namespace qmon::engine {
 namespace {
 
+using test::NumericLayout;
 using test::NumericRecord;
-using test::NumericSpec;
+using test::OneOfLayout;
 using test::OneOfRecord;
-using test::OneOfSpec;
 
 std::vector<std::uint32_t> Block(std::size_t size) {
     return std::vector<std::uint32_t>(size, 0);
 }
 
-OneOfSpec TclSpec() {
-    OneOfSpec spec;
-    spec.value_offset = 3;
-    spec.default_value = 4;
-    spec.options = {{u"3", 3, 0x10, 7}, {u"4", 4, 0, 8}, {u"5", 5, 0, 9}};
-    return spec;
+OneOfLayout TclLayout() {
+    OneOfLayout layout;
+    layout.value_offset = 3;
+    layout.default_value = 4;
+    layout.options = {{u"3", 3, 0x10, 7}, {u"4", 4, 0, 8}, {u"5", 5, 0, 9}};
+    return layout;
 }
 
 TEST(CMOSQuestionOneOf, BuildsHeaderChoicesAndStoredValue) {
     auto block = Block(16);
     block[3] = 5;
-    const CMOSQuestionOneOf q(OneOfRecord(TclSpec()), block);
+    const CMOSQuestionOneOf q(OneOfRecord(TclLayout()), block);
     EXPECT_EQ(q.QuestionType, EFI_SETUP_QUESTION_ONE_OF_type);
     EXPECT_EQ(q.UqiLength, 4);
     EXPECT_EQ(q.UqiString.size(), 64u);
@@ -54,7 +54,7 @@ TEST(CMOSQuestionOneOf, BuildsHeaderChoicesAndStoredValue) {
 TEST(CMOSQuestionOneOf, StoredValueMatchingNoOption) {
     auto block = Block(16);
     block[3] = 9;
-    const CMOSQuestionOneOf q(OneOfRecord(TclSpec()), block);
+    const CMOSQuestionOneOf q(OneOfRecord(TclLayout()), block);
     EXPECT_EQ(q.GetCMOSOptionString(), "");
     EXPECT_EQ(q.GetCurrentOptionString(), "");
     EXPECT_EQ(q.GetCurrentChoiceNumber(), -1);
@@ -64,7 +64,7 @@ TEST(CMOSQuestionOneOf, StoredValueMatchingNoOption) {
 TEST(CMOSQuestionOneOf, SetOptionRulesAndDirtiness) {
     auto block = Block(16);
     block[3] = 3;
-    CMOSQuestionOneOf q(OneOfRecord(TclSpec()), block);
+    CMOSQuestionOneOf q(OneOfRecord(TclLayout()), block);
 
     q.SetOption("6"); // not a choice
     EXPECT_EQ(q.QuestionGUIValue, 3u);
@@ -82,9 +82,9 @@ TEST(CMOSQuestionOneOf, SetOptionRulesAndDirtiness) {
 }
 
 TEST(CMOSQuestionOneOf, SetOptionWithEqualTextsTakesTheLastMatch) {
-    OneOfSpec spec;
-    spec.options = {{u"Auto", 0}, {u"Same", 1}, {u"Same", 2}};
-    CMOSQuestionOneOf q(OneOfRecord(spec), Block(4));
+    OneOfLayout layout;
+    layout.options = {{u"Auto", 0}, {u"Same", 1}, {u"Same", 2}};
+    CMOSQuestionOneOf q(OneOfRecord(layout), Block(4));
     q.SetOption("Same");
     EXPECT_EQ(q.QuestionGUIValue, 2u);
     EXPECT_EQ(q.GetCurrentChoiceNumber(), 2);
@@ -93,7 +93,7 @@ TEST(CMOSQuestionOneOf, SetOptionWithEqualTextsTakesTheLastMatch) {
 TEST(CMOSQuestionOneOf, SetQuestionDefault) {
     auto block = Block(16);
     block[3] = 4; // default equals stored value
-    CMOSQuestionOneOf q(OneOfRecord(TclSpec()), block);
+    CMOSQuestionOneOf q(OneOfRecord(TclLayout()), block);
     q.SetOption("5");
     q.SetQuestionDefault();
     EXPECT_EQ(q.QuestionGUIValue, 4u);
@@ -104,7 +104,7 @@ TEST(CMOSQuestion, TwoByteValueAtOffsetTen) {
     auto block = Block(16);
     block[10] = 0x34;
     block[11] = 0x12;
-    OneOfSpec one_of;
+    OneOfLayout one_of;
     one_of.value_offset = 10;
     one_of.value_length = 2;
     one_of.options = {{u"big", 0x1234}};
@@ -112,7 +112,7 @@ TEST(CMOSQuestion, TwoByteValueAtOffsetTen) {
     EXPECT_EQ(a.QuestionCMOSValue, 4660u);
     EXPECT_EQ(a.GetCMOSOptionString(), "big");
 
-    NumericSpec numeric;
+    NumericLayout numeric;
     numeric.value_offset = 10;
     numeric.value_length = 2;
     numeric.step = 0;
@@ -127,10 +127,10 @@ TEST(CMOSQuestion, TwoByteValueAtOffsetTen) {
 }
 
 TEST(CMOSQuestionOneOf, OptionTextsDecodeUtf16) {
-    OneOfSpec spec;
+    OneOfLayout layout;
     const std::u16string longest(127, u'x');
-    spec.options = {{longest, 1}, {u"1.3250V \u00C4\u20AC", 2}, {u"\U0001F600", 3}, {u"", 4}};
-    const CMOSQuestionOneOf q(OneOfRecord(spec), Block(4));
+    layout.options = {{longest, 1}, {u"1.3250V \u00C4\u20AC", 2}, {u"\U0001F600", 3}, {u"", 4}};
+    const CMOSQuestionOneOf q(OneOfRecord(layout), Block(4));
     ASSERT_EQ(q.ChoiceList.size(), 4u);
     EXPECT_EQ(q.ChoiceList[0].text, std::string(127, 'x'));
     EXPECT_EQ(q.ChoiceList[1].text, "1.3250V \xC3\x84\xE2\x82\xAC");
@@ -139,15 +139,15 @@ TEST(CMOSQuestionOneOf, OptionTextsDecodeUtf16) {
 }
 
 TEST(CMOSQuestionNumeric, ChoicesFromMinimumToMaximumByStep) {
-    NumericSpec spec;
-    spec.value_offset = 2;
-    spec.minimum = 3;
-    spec.maximum = 10;
-    spec.step = 3;
-    spec.default_value = 9;
+    NumericLayout layout;
+    layout.value_offset = 2;
+    layout.minimum = 3;
+    layout.maximum = 10;
+    layout.step = 3;
+    layout.default_value = 9;
     auto block = Block(8);
     block[2] = 6;
-    CMOSQuestionNumeric q(NumericRecord(spec), block);
+    CMOSQuestionNumeric q(NumericRecord(layout), block);
     ASSERT_EQ(q.ChoiceList.size(), 3u);
     EXPECT_EQ(q.ChoiceList[0], (Choice{"3", 3, 0, 0}));
     EXPECT_EQ(q.ChoiceList[1], (Choice{"6", 6, 0, 0}));
@@ -170,20 +170,20 @@ TEST(CMOSQuestionNumeric, ChoicesFromMinimumToMaximumByStep) {
 }
 
 TEST(CMOSQuestionNumeric, StepZeroGivesNoChoices) {
-    NumericSpec spec;
-    spec.minimum = 0;
-    spec.maximum = 65535;
-    spec.step = 0;
-    const CMOSQuestionNumeric q(NumericRecord(spec), Block(1));
+    NumericLayout layout;
+    layout.minimum = 0;
+    layout.maximum = 65535;
+    layout.step = 0;
+    const CMOSQuestionNumeric q(NumericRecord(layout), Block(1));
     EXPECT_TRUE(q.ChoiceList.empty());
 }
 
 TEST(CMOSQuestionNumeric, ChoicesUpToFiveHundredAreLabelled) {
-    NumericSpec spec;
-    spec.minimum = 100;
-    spec.maximum = 500;
-    spec.step = 100;
-    const CMOSQuestionNumeric q(NumericRecord(spec), Block(1));
+    NumericLayout layout;
+    layout.minimum = 100;
+    layout.maximum = 500;
+    layout.step = 100;
+    const CMOSQuestionNumeric q(NumericRecord(layout), Block(1));
     ASSERT_EQ(q.ChoiceList.size(), 5u);
     EXPECT_EQ(q.ChoiceList.back().text, "500");
 }
@@ -196,28 +196,29 @@ TEST(CMOSQuestion, MalformedRecordsFail) {
         const char* fragment;
     };
     const auto block = Block(16);
-    auto unterminated = OneOfRecord(TclSpec());
+    auto unterminated = OneOfRecord(TclLayout());
     for (std::size_t i = 0; i < 256; ++i) {
         unterminated[1372 + 261 + 5 + i] = 'y'; // option 1's text fills its field
     }
-    OneOfSpec two_byte_at_end = TclSpec();
+    OneOfLayout two_byte_at_end = TclLayout();
     two_byte_at_end.value_offset = 15;
     two_byte_at_end.value_length = 2;
-    OneOfSpec beyond = TclSpec();
+    OneOfLayout beyond = TclLayout();
     beyond.value_offset = 16;
-    NumericSpec above;
+    NumericLayout above;
     above.minimum = 495;
     above.maximum = 505;
     above.step = 5;
-    NumericSpec numeric_beyond;
+    NumericLayout numeric_beyond;
     numeric_beyond.value_offset = 40;
     const std::vector<std::uint8_t> short_record(1000, 0);
 
     const Case cases[] = {
         {"unterminated option text", [&] { CMOSQuestionOneOf(unterminated, block); },
          "terminating zero"},
-        {"27 options", [&] { CMOSQuestionOneOf(OneOfRecord(TclSpec(), 27), block); }, "do not fit"},
-        {"65535 options", [&] { CMOSQuestionOneOf(OneOfRecord(TclSpec(), 65535), block); },
+        {"27 options", [&] { CMOSQuestionOneOf(OneOfRecord(TclLayout(), 27), block); },
+         "do not fit"},
+        {"65535 options", [&] { CMOSQuestionOneOf(OneOfRecord(TclLayout(), 65535), block); },
          "do not fit"},
         {"two-byte value at the last byte",
          [&] { CMOSQuestionOneOf(OneOfRecord(two_byte_at_end), block); }, "beyond"},
@@ -241,20 +242,20 @@ TEST(CMOSQuestion, MalformedRecordsFail) {
 }
 
 TEST(CMOSQuestionOneOf, TwentySixOptionsFillTheBuffer) {
-    OneOfSpec spec;
+    OneOfLayout layout;
     for (std::uint16_t i = 0; i < 26; ++i) {
         std::u16string text = u"o";
         text.push_back(static_cast<char16_t>(u'a' + i));
-        spec.options.push_back({text, i});
+        layout.options.push_back({text, i});
     }
-    const CMOSQuestionOneOf q(OneOfRecord(spec), Block(1));
+    const CMOSQuestionOneOf q(OneOfRecord(layout), Block(1));
     ASSERT_EQ(q.ChoiceList.size(), 26u);
     EXPECT_EQ(q.ChoiceList[25].text, "oz");
 }
 
 TEST(CMOSQuestionDictionaries, LaterEntryReplacesEarlier) {
     CMOSQuestionDictionaries dicts;
-    OneOfSpec a = TclSpec();
+    OneOfLayout a = TclLayout();
     dicts.AddQuestion2Dictionaries(142,
                                    std::make_unique<CMOSQuestionOneOf>(OneOfRecord(a), Block(16)));
     a.default_value = 5;

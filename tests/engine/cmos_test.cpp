@@ -182,7 +182,7 @@ TEST_F(CMOSTest, StoreFailureFailsTheWholeConstruction) {
 }
 
 TEST_F(CMOSTest, MalformedRecordNamesItsQuestion) {
-    test::NumericSpec bad;
+    test::NumericLayout bad;
     bad.minimum = 400;
     bad.maximum = 600;
     firmware_.records[EPCS_ENGLISH][SDRAM_tRASmin_UQI] = test::NumericRecord(bad);

@@ -99,51 +99,51 @@ struct FakeFirmware {
         setup_var.assign(160, 0);
         std::uint16_t offset = 0;
         for (const Uqi uqi : ONE_OF_UQIList) {
-            OneOfSpec spec;
-            spec.value_offset = offset;
-            spec.default_value = 1;
+            OneOfLayout layout;
+            layout.value_offset = offset;
+            layout.default_value = 1;
             if (uqi == SDRAM_tCL_UQI) {
-                spec.options = {{u"3", 3}, {u"4", 4}, {u"4.5", 6}, {u"5", 5}};
-                spec.default_value = 4;
+                layout.options = {{u"3", 3}, {u"4", 4}, {u"4.5", 6}, {u"5", 5}};
+                layout.default_value = 4;
                 setup_var[offset] = 5;
             } else if (uqi == SDRAM_tRCD_UQI || uqi == SDRAM_tRP_UQI) {
-                spec.options = {{u"3", 3}, {u"4", 4}, {u"5", 5}};
-                spec.default_value = 4;
+                layout.options = {{u"3", 3}, {u"4", 4}, {u"5", 5}};
+                layout.default_value = 4;
                 setup_var[offset] = uqi == SDRAM_tRP_UQI ? 3 : 4;
             } else if (uqi == Memory_Frequency_UQI) {
-                spec.options = {{u"533 MHz", 0}, {u"667 MHz", 1}, {u"800 MHz", 2}};
+                layout.options = {{u"533 MHz", 0}, {u"667 MHz", 1}, {u"800 MHz", 2}};
                 setup_var[offset] = 1;
             } else {
-                spec.options = {{u"Disabled", 0}, {u"Enabled", 1}, {u"Auto", 2}};
+                layout.options = {{u"Disabled", 0}, {u"Enabled", 1}, {u"Auto", 2}};
             }
-            spec.question = u"Question " + std::u16string(1, u'A' + (offset % 26));
-            records[EPCS_ENGLISH][uqi] = OneOfRecord(spec);
-            spec.question = u"Frage";
-            records[EPCS_GERMAN][uqi] = OneOfRecord(spec);
+            layout.question = u"Question " + std::u16string(1, u'A' + (offset % 26));
+            records[EPCS_ENGLISH][uqi] = OneOfRecord(layout);
+            layout.question = u"Frage";
+            records[EPCS_GERMAN][uqi] = OneOfRecord(layout);
             offset += 2;
         }
         for (const Uqi uqi : NUMERIC_UQIList) {
-            NumericSpec spec;
-            spec.value_offset = offset;
+            NumericLayout layout;
+            layout.value_offset = offset;
             if (uqi == FSB_Frequency_MHz_UQI) {
-                spec.value_length = 2;
-                spec.minimum = 200;
-                spec.maximum = 400;
-                spec.default_value = 266;
+                layout.value_length = 2;
+                layout.minimum = 200;
+                layout.maximum = 400;
+                layout.default_value = 266;
                 setup_var[offset] = 0x0A; // 266
                 setup_var[offset + 1] = 0x01;
             } else if (uqi == SDRAM_tRASmin_UQI) {
-                spec.minimum = 4;
-                spec.maximum = 18;
-                spec.default_value = 15;
+                layout.minimum = 4;
+                layout.maximum = 18;
+                layout.default_value = 15;
                 setup_var[offset] = 15;
             } else {
-                spec.minimum = 0;
-                spec.maximum = 30;
+                layout.minimum = 0;
+                layout.maximum = 30;
             }
-            records[EPCS_ENGLISH][uqi] = NumericRecord(spec);
-            spec.question = u"Zahl";
-            records[EPCS_GERMAN][uqi] = NumericRecord(spec);
+            records[EPCS_ENGLISH][uqi] = NumericRecord(layout);
+            layout.question = u"Zahl";
+            records[EPCS_GERMAN][uqi] = NumericRecord(layout);
             offset += 2;
         }
     }
