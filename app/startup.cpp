@@ -157,11 +157,13 @@ int RunQmon(StartupOptions options) {
     if (!options.services.exitProcess) {
         options.services.exitProcess = [](int status) { QCoreApplication::exit(status); };
     }
+    // Installed before start-up so a signal that arrives while the windows are being built
+    // ends the program in order as soon as the event loop runs.
+    InstallExitSignals(options.services.exitProcess);
     StartupResult started = StartQmon(std::move(options));
     if (started.exitStatus) {
         return *started.exitStatus;
     }
-    InstallExitSignals(started.app->services().exitProcess);
     const int status = QApplication::exec();
     started.app.reset();
     return status;

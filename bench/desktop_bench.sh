@@ -14,6 +14,7 @@ if [ -z "$build" ]; then
     build="$root/build-app"
     [ -x "$build/app/qmon" ] || build="$root/build"
 fi
+build=$(cd "$build" && pwd)
 seconds=${BENCH_SECONDS:-60}
 launches=${BENCH_LAUNCHES:-7}
 

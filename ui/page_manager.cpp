@@ -146,6 +146,7 @@ void PManager::RenderPage(const std::string& tag) {
 
 void PManager::UpdateObjects() {
     std::vector<std::pair<Page*, std::string>> due;
+    int delay = kInterval;
     {
         std::lock_guard lock(mutex_);
         if (maxInterval_ <= curInterval_) {
@@ -156,7 +157,7 @@ void PManager::UpdateObjects() {
                 due.emplace_back(record->page, record->tag);
             }
         }
-        curInterval_ += kInterval;
+        delay = SleepUntilDue(curInterval_ + kInterval, curInterval_, false);
     }
     for (const auto& [page, tag] : due) {
         try {
@@ -166,7 +167,7 @@ void PManager::UpdateObjects() {
             errorLog_("Error Updating:  " + tag + ": " + Describe(error));
         }
     }
-    Rearm(false);
+    Rearm(false, delay);
 }
 
 void PManager::DrawObjects() {
@@ -176,6 +177,7 @@ void PManager::DrawObjects() {
         std::shared_ptr<PageRecord> record;
     };
     std::vector<Due> due;
+    int delay = kInterval;
     {
         std::lock_guard lock(mutex_);
         if (maxInterval_ <= drawCounter_) {
@@ -186,7 +188,7 @@ void PManager::DrawObjects() {
                 due.push_back({record->page, record->tag, record});
             }
         }
-        drawCounter_ += kInterval;
+        delay = SleepUntilDue(drawCounter_ + kInterval, drawCounter_, true);
     }
     for (const auto& entry : due) {
         int renderActive;
@@ -204,12 +206,38 @@ void PManager::DrawObjects() {
             errorLog_("Error Rendering:  " + entry.tag + ": " + Describe(error));
         }
     }
-    Rearm(true);
+    Rearm(true, delay);
 }
 
-void PManager::Rearm(bool draw) {
+int PManager::SleepUntilDue(int next, int& counter, bool draw) const {
+    // The counter walks in 25 ms steps and wraps at the longest interval; a tick runs at a
+    // step where some page's interval divides the counter. Skipping the steps where no page
+    // is due keeps every page's timing and spares the idle wake-ups. Every page counts, not
+    // only the shown ones, so a page shown while the chain sleeps is still served on time.
+    int steps = 1;
+    const int cycle = maxInterval_ / kInterval + 1;
+    for (; steps <= cycle; ++steps) {
+        const int position = maxInterval_ <= next ? 0 : next;
+        bool anyDue = false;
+        for (const auto& record : pageList_) {
+            const int interval = draw ? record->drawInterval : record->interval;
+            if (interval != 0 && position % interval == 0) {
+                anyDue = true;
+                break;
+            }
+        }
+        if (anyDue) {
+            break;
+        }
+        next = position + kInterval;
+    }
+    counter = next;
+    return std::min(steps, cycle) * kInterval;
+}
+
+void PManager::Rearm(bool draw, int delay) {
     auto control = control_;
-    masterWin_.after(kInterval, [this, control, draw] {
+    masterWin_.after(delay, [this, control, draw] {
         {
             std::lock_guard lock(control->mutex);
             if (!control->alive) {

@@ -81,7 +81,10 @@ private:
     };
     // Runs `tick` unless the manager is gone; keeps the manager alive meanwhile.
     static void Guarded(const std::shared_ptr<Control>& control, const std::function<void()>& tick);
-    void Rearm(bool draw);
+    // After a tick: moves `counter` to the next step at which a page is due, starting from
+    // `next`, and gives the milliseconds until then. Called with `mutex_` held.
+    int SleepUntilDue(int next, int& counter, bool draw) const;
+    void Rearm(bool draw, int delay);
     void SetRenderActive(const std::string& tag, int value);
 
     PageHost& masterWin_;

@@ -1,5 +1,7 @@
 #include "ui/skin_file.h"
 
+#include "ui/image_cache.h"
+
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/locale.h"
@@ -124,7 +126,9 @@ std::pair<std::string, int> WidgetEntry::GetSectional(const std::string& name) c
 
 // ---- IniFile ----------------------------------------------------------------------
 
-QImage IniFile::LoadImageByContent(const std::string& path) {
+namespace {
+
+QImage DecodeImageFile(const std::string& path) {
     QImageReader reader(QString::fromStdString(path));
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();
@@ -132,6 +136,13 @@ QImage IniFile::LoadImageByContent(const std::string& path) {
         throw Error("cannot open image \"" + path + "\": " + reader.errorString().toStdString());
     }
     return image;
+}
+
+} // namespace
+
+QImage IniFile::LoadImageByContent(const std::string& path) {
+    static ImageCache cache(DecodeImageFile);
+    return cache.Load(path);
 }
 
 IniFile::IniFile(int dbcs, IniDocument document, std::string locale, ImageLoader loader)

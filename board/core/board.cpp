@@ -343,6 +343,63 @@ Profile CachedProfile(const std::string& path) {
     return profile;
 }
 
+// The parsed state of the last board this process touched, kept while the state file stays
+// the same: every component call starts a session, and most of them read the state without
+// changing it. The file is replaced by rename on every write, so a change by any process
+// gives it a new inode and modification time.
+struct StateCache {
+    std::mutex mutex;
+    std::string path;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    BoardState state;
+
+    bool Matches(const std::string& p, const struct stat& st) const {
+        return path == p && inode == st.st_ino && size == st.st_size &&
+               modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec;
+    }
+    void Keep(const std::string& p, const struct stat& st, const BoardState& s) {
+        path = p;
+        inode = st.st_ino;
+        size = st.st_size;
+        modified = st.st_mtim;
+        state = s;
+    }
+};
+
+StateCache& SharedStateCache() {
+    static StateCache cache;
+    return cache;
+}
+
+BoardState CachedState(const std::string& path, const Profile& profile) {
+    StateCache& cache = SharedStateCache();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        const std::lock_guard<std::mutex> lock(cache.mutex);
+        if (cache.Matches(path, st)) {
+            return cache.state;
+        }
+    }
+    BoardState state = ParseState(platform::ReadWholeFile(path), profile, path);
+    if (::stat(path.c_str(), &st) == 0) {
+        const std::lock_guard<std::mutex> lock(cache.mutex);
+        cache.Keep(path, st, state);
+    }
+    return state;
+}
+
+// Remembers what this process has just written, so the next session need not parse it.
+void KeepWrittenState(const std::string& path, const BoardState& state) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        StateCache& cache = SharedStateCache();
+        const std::lock_guard<std::mutex> lock(cache.mutex);
+        cache.Keep(path, st, state);
+    }
+}
+
 } // namespace
 
 std::string BoardDirectoryFromEnvironment() {
@@ -420,7 +477,7 @@ Session::Session(const std::string& dir, bool run_model) : dir_(dir), variables_
             CreateLocked(dir, std::string(BuiltinProfileText(kDefaultProfileName)));
         }
         profile_ = CachedProfile(dir + "/profile");
-        state_ = ParseState(platform::ReadWholeFile(dir + "/state"), profile_, dir + "/state");
+        state_ = CachedState(dir + "/state", profile_);
         if (Exists(dir + "/faults")) {
             faults_ = ParseFaults(platform::ReadWholeFile(dir + "/faults"), dir + "/faults");
         }
@@ -452,6 +509,7 @@ double Session::Now() const {
 void Session::Commit() {
     if (dirty_) {
         platform::WriteFileAtomically(dir_ + "/state", SerializeState(state_));
+        KeepWrittenState(dir_ + "/state", state_);
         dirty_ = false;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -41,6 +42,9 @@ ValueSource Constant(int value) {
 
 class PManagerTest : public ::testing::Test {
 protected:
+    // A tick still running on the pool would otherwise outlive the pages it reads.
+    void TearDown() override { pool.StopAndJoin(); }
+
     // A page with one widget fed by a source.
     Page* MakePage(CountingWidget** widget = nullptr) {
         pages.push_back(std::make_unique<Page>(&canvas));
@@ -132,23 +136,50 @@ TEST_F(PManagerTest, DuplicatePageIsBuiltTwiceByInitPages) {
     EXPECT_TRUE(manager.GetWindowInitStatus());
 }
 
-TEST_F(PManagerTest, TicksCountTicksAndFetchAndDrawOnlyDuePages) {
+TEST_F(PManagerTest, EachTickFetchesOrDrawsAndSleepsUntilTheNextDueStep) {
     CountingWidget* widget = nullptr;
     manager.AddPage(MakePage(&widget), 0, 0, "main", std::nullopt, 500, 50);
     EXPECT_EQ(manager.MaxInterval(), 500);
     manager.InitPages();
     manager.RenderPage("main"); // fetches once, renders, queues the update chain, draws once
     ASSERT_TRUE(testing::WaitFor([&] { return host.PendingTimers() == 2; }));
-    const int updatesBefore = widget->updates; // RenderPage + first update tick
+    const int updatesBefore = widget->updates;
     const int drawsBefore = widget->draws;
-    for (int i = 0; i < 39; ++i) {
+    for (int i = 0; i < 3; ++i) {
         manager.UpdateObjects();
         manager.DrawObjects();
     }
-    // With 40 ticks in all per chain: fetched at counters 0 (twice), drawn every second tick.
-    EXPECT_EQ(widget->updates - updatesBefore, 1);
-    EXPECT_EQ(widget->draws - drawsBefore, 19);
-    EXPECT_EQ(host.PendingTimers(), 2 + 78); // every tick re-arms its chain
+    EXPECT_EQ(widget->updates - updatesBefore, 3);
+    EXPECT_EQ(widget->draws - drawsBefore, 3);
+    // No wake-up at the 25 ms steps where nothing is due.
+    auto delays = host.Delays();
+    std::sort(delays.begin(), delays.end());
+    EXPECT_EQ(delays, (std::vector<int>{50, 50, 50, 50, 500, 500, 500, 500}));
+}
+
+TEST_F(PManagerTest, SleepsFollowTheNearestDuePageOfAnyInterval) {
+    // Draw intervals 100 and 150 with a 300 ms cycle: due at 0, 100, 150, 200, then 0 again.
+    CountingWidget* a = nullptr;
+    CountingWidget* b = nullptr;
+    manager.AddPage(MakePage(&a), 0, 0, "a", std::nullopt, 300, 100);
+    manager.AddPage(MakePage(&b), 0, 0, "b", "a", 300, 150);
+    manager.InitPages();
+    host.allowDraw = 0; // RenderPage's own draw tick runs at step 0 without drawing
+    manager.RenderPage("a");
+    host.allowDraw = 1;
+    ASSERT_TRUE(testing::WaitFor([&] { return host.PendingTimers() == 2; }));
+    const auto before = host.Delays().size();
+    std::vector<std::pair<int, int>> draws; // (a, b) drawn per tick
+    for (int i = 0; i < 4; ++i) {
+        const int da = a->draws;
+        const int db = b->draws;
+        manager.DrawObjects();
+        draws.emplace_back(a->draws - da, b->draws - db);
+    }
+    const auto delays = host.Delays();
+    EXPECT_EQ(std::vector<int>(delays.begin() + static_cast<long>(before), delays.end()),
+              (std::vector<int>{50, 50, 100, 100}));
+    EXPECT_EQ(draws, (std::vector<std::pair<int, int>>{{1, 0}, {0, 1}, {1, 0}, {1, 1}}));
 }
 
 TEST_F(PManagerTest, DisabledRedrawStillUpdatesAndDrawsAgainWhenEnabled) {

@@ -55,9 +55,15 @@ void Pointer::Leave() {
     QApplication::sendEvent(canvas_.Widget(), &event);
 }
 
-void FakeHost::after(int, std::function<void()> fn) {
+void FakeHost::after(int ms, std::function<void()> fn) {
     std::lock_guard lock(mutex_);
     timers_.push_back(std::move(fn));
+    delays_.push_back(ms);
+}
+
+std::vector<int> FakeHost::Delays() {
+    std::lock_guard lock(mutex_);
+    return delays_;
 }
 
 int FakeHost::PendingTimers() {

@@ -44,6 +44,8 @@ public:
     void after(int ms, std::function<void()> fn) override;
     int drawRequest() override { return allowDraw.load(); }
     int PendingTimers();
+    // The delays asked for so far, in order.
+    std::vector<int> Delays();
     // Runs the kept timer callbacks.
     void RunTimers();
 
@@ -52,6 +54,7 @@ public:
 private:
     std::mutex mutex_;
     std::vector<std::function<void()>> timers_;
+    std::vector<int> delays_;
 };
 
 // A solid image of one colour.
