@@ -16,15 +16,55 @@ void RequestQueue::Put(Request request) {
     ready_.notify_one();
 }
 
+void RequestQueue::PutAfter(std::chrono::milliseconds delay, Request request) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) {
+            return;
+        }
+        const auto at = timed_.emplace(Clock::now() + delay, std::move(request));
+        // The time keeper must shorten its sleep; without one, an idle worker takes the job.
+        wake = at == timed_.begin() && (keeper_ || waiting_ > 0);
+    }
+    if (wake) {
+        ready_.notify_all();
+    }
+}
+
+void RequestQueue::PromoteDue(Clock::time_point now) {
+    while (!timed_.empty() && timed_.begin()->first <= now) {
+        requests_.push_back(std::move(timed_.begin()->second));
+        timed_.erase(timed_.begin());
+    }
+}
+
 bool RequestQueue::Take(Request& request) {
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [this] { return closed_ || !requests_.empty(); });
-    if (closed_) {
-        return false;
+    for (;;) {
+        if (closed_) {
+            return false;
+        }
+        PromoteDue(Clock::now());
+        if (!requests_.empty()) {
+            request = std::move(requests_.front());
+            requests_.pop_front();
+            // Work left behind, or timed requests nobody keeps time for, go to a sleeper.
+            if (waiting_ > 0 && (!requests_.empty() || (!timed_.empty() && !keeper_))) {
+                ready_.notify_one();
+            }
+            return true;
+        }
+        ++waiting_;
+        if (!timed_.empty() && !keeper_) {
+            keeper_ = true;
+            ready_.wait_until(lock, timed_.begin()->first);
+            keeper_ = false;
+        } else {
+            ready_.wait(lock);
+        }
+        --waiting_;
     }
-    request = std::move(requests_.front());
-    requests_.pop_front();
-    return true;
 }
 
 void RequestQueue::Close() {
@@ -32,6 +72,7 @@ void RequestQueue::Close() {
         std::lock_guard lock(mutex_);
         closed_ = true;
         requests_.clear();
+        timed_.clear();
     }
     ready_.notify_all();
 }

@@ -1,10 +1,14 @@
 #pragma once
 // The worker pool: a few threads serving one first-in-first-out request queue. Requests
 // are fire-and-forget; a caller that needs a result arranges it inside the callable.
+// Requests can also be queued for later: one idle worker keeps time for them, so a timed
+// request costs one wake-up and never involves the GUI thread.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,11 +22,15 @@ namespace qmon {
 class RequestQueue {
 public:
     using Request = std::function<void()>;
+    using Clock = std::chrono::steady_clock;
 
     void Put(Request request);
+    // Queues `request` when `delay` has passed; requests due at the same moment keep their
+    // order.
+    void PutAfter(std::chrono::milliseconds delay, Request request);
     // Waits for the oldest request; returns false once the queue is closed.
     bool Take(Request& request);
-    // Drops waiting requests and wakes every waiting worker so that it ends.
+    // Drops waiting and timed requests and wakes every waiting worker so that it ends.
     void Close();
 
     // Bookkeeping of live workers, for the pool's owner and for tests.
@@ -31,9 +39,15 @@ public:
     int LiveWorkers() const;
 
 private:
+    // Moves the timed requests that are due to the ready queue. Called with `mutex_` held.
+    void PromoteDue(Clock::time_point now);
+
     mutable std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Request> requests_;
+    std::multimap<Clock::time_point, Request> timed_;
+    bool keeper_ = false; // a waiting worker sleeps until the earliest timed request
+    int waiting_ = 0;
     bool closed_ = false;
     int liveWorkers_ = 0;
 };
@@ -80,6 +94,12 @@ public:
         } else {
             queue_->Put(std::move(request)); // a pool without workers never runs it
         }
+    }
+
+    // Queues a call of `callable` on a worker once `ms` milliseconds have passed.
+    template <class Callable> void DoAfter(int ms, Callable&& callable) {
+        queue_->PutAfter(std::chrono::milliseconds(ms),
+                         RequestQueue::Request(std::forward<Callable>(callable)));
     }
 
     // Closes the queue and waits until every worker has ended (tests and orderly exits).

@@ -87,21 +87,38 @@ wait_mapped() {
     [ "$1" = conky ] && by=(--class Conky)
     for _ in $(seq 1 3000); do
         xdotool search --onlyvisible "${by[@]}" >/dev/null 2>&1 && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.01
     done
+    return 1
+}
+
+# Launches until a window maps (at most three tries): Xvfb now and then refuses a new
+# client while the polling above keeps connecting, and Qt gives up at once on that.
+launch_mapped() {
+    for _ in 1 2 3; do
+        launch "$1"
+        wait_mapped "$1" && return 0
+        stop
+    done
+    echo "$1 did not map a window" >&2
     return 1
 }
 
 # Milliseconds from launch until one of the program's windows is viewable.
 startup_ms() {
     local start end
-    start=$(now_ms)
-    launch "$1"
-    if wait_mapped "$1"; then
-        end=$(now_ms)
-        echo $((end - start))
-    fi
-    stop
+    for _ in 1 2 3; do
+        start=$(now_ms)
+        launch "$1"
+        if wait_mapped "$1"; then
+            end=$(now_ms)
+            echo $((end - start))
+            stop
+            return
+        fi
+        stop
+    done
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
@@ -115,8 +132,7 @@ for program in qmon gkrellm conky; do
     startup_ms "$program" >/dev/null
     START[$program]=$(for _ in $(seq 1 "$launches"); do startup_ms "$program"; done | median)
 
-    launch "$program"
-    wait_mapped "$program" || true
+    launch_mapped "$program"
     if [ "$program" = qmon ]; then
         # Open the fan tray: its button lies at (588, 296) in the window at (100, 350).
         sleep 1

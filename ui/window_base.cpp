@@ -78,6 +78,11 @@ bool WindowBase::IsNormalState() const {
 }
 
 void WindowBase::after(int ms, std::function<void()> fn) {
+    if (thread_ != nullptr) {
+        // Kept by the worker pool: a tick that finds nothing to do never wakes the GUI.
+        thread_->DoAfter(ms, std::move(fn));
+        return;
+    }
     if (!canvas_) {
         CallAfter(this, ms, std::move(fn));
         return;

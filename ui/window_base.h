@@ -43,7 +43,8 @@ public:
     void SetDecorated(bool decorated);
     bool IsNormalState() const;
 
-    // PageHost: the timer of the GUI event loop, callable from any thread.
+    // PageHost: the worker pool's timer (the GUI event loop's before Initialize), callable
+    // from any thread.
     void after(int ms, std::function<void()> fn) override;
     int drawRequest() override;
     // Who answers drawRequest (the window group for the main window).

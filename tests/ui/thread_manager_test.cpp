@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace qmon {
@@ -114,6 +115,51 @@ TEST(ThreadManager, ArgumentsAreCopiedAtTheCall) {
     ASSERT_TRUE(journal.WaitForSize(1));
     EXPECT_EQ(journal.Entries().front(), 7);
     pool.StopAndJoin();
+}
+
+TEST(ThreadManagerTimed, TimedJobsRunInDueOrderWithoutHoldingUpOthers) {
+    ThreadManager pool(2);
+    Journal journal;
+    const auto start = std::chrono::steady_clock::now();
+    pool.DoAfter(300, [&journal] { journal.Add(3); });
+    pool.DoAfter(100, [&journal] { journal.Add(2); });
+    pool.Do([&journal] { journal.Add(1); });
+    ASSERT_TRUE(journal.WaitForSize(3));
+    EXPECT_EQ(journal.Entries(), (std::vector<int>{1, 2, 3}));
+    // Never early (no upper bound: a loaded machine may be late).
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    pool.StopAndJoin();
+}
+
+TEST(ThreadManagerTimed, ADueJobWaitsForAFreeWorkerAndThenRuns) {
+    for (int workers : {1, 2}) {
+        ThreadManager pool(workers);
+        Gate gate;
+        Journal journal;
+        for (int i = 0; i < workers; ++i) {
+            pool.Do([&gate] { gate.Wait(); }); // every worker busy, none keeps time
+        }
+        pool.DoAfter(10, [&journal] { journal.Add(1); });
+        pool.DoAfter(20, [&journal] { journal.Add(2); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_TRUE(journal.Entries().empty()) << workers;
+        gate.Open();
+        ASSERT_TRUE(journal.WaitForSize(2)) << workers;
+        EXPECT_EQ(journal.Entries(), (std::vector<int>{1, 2})) << workers;
+        pool.StopAndJoin();
+    }
+}
+
+TEST(ThreadManagerTimed, AnEarlierTimedJobWakesTheWorkerKeepingTime) {
+    ThreadManager pool(1);
+    Journal journal;
+    pool.DoAfter(60'000, [&journal] { journal.Add(2); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the worker sleeps a minute
+    pool.DoAfter(10, [&journal] { journal.Add(1); });
+    ASSERT_TRUE(journal.WaitForSize(1));
+    EXPECT_EQ(journal.Entries(), (std::vector<int>{1}));
+    pool.StopAndJoin(); // drops the job still a minute away, without waiting for it
+    EXPECT_EQ(journal.Entries(), (std::vector<int>{1}));
 }
 
 } // namespace
