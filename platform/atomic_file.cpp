@@ -40,7 +40,8 @@ bool WriteAll(int fd, std::string_view data) {
 
 } // namespace
 
-void WriteFileAtomically(const std::string& path, std::string_view content) {
+void WriteFileAtomically(const std::string& path, std::string_view content, Durability durability) {
+    const bool flush = durability == Durability::Flushed;
     std::string tmp = path + ".tmp.XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
@@ -49,7 +50,7 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
     // Keep the permissions of the file being replaced, or use the usual 0644.
     struct stat st {};
     const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    if (!WriteAll(fd, content) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+    if (!WriteAll(fd, content) || ::fchmod(fd, mode) != 0 || (flush && ::fsync(fd) != 0)) {
         const int saved = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
@@ -67,6 +68,9 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
         ::unlink(tmp.c_str());
         errno = saved;
         Fail("cannot replace", path);
+    }
+    if (!flush) {
+        return;
     }
     const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {

@@ -137,7 +137,7 @@ void Canvas::Enqueue(Op op, bool counts) {
     {
         std::lock_guard lock(queueMutex_);
         queue_.push_back(std::move(op));
-        if (!OnGuiThread() && !flushPosted_) {
+        if (!OnGuiThread() && !flushPosted_ && batches_ == 0) {
             flushPosted_ = true;
             post = true;
         }
@@ -146,6 +146,28 @@ void Canvas::Enqueue(Op op, bool counts) {
         Flush();
     } else if (post) {
         mailbox_.Post([this] { Flush(); });
+    }
+}
+
+void Canvas::BeginBatch() {
+    std::lock_guard lock(queueMutex_);
+    ++batches_;
+}
+
+void Canvas::EndBatch() {
+    bool post = false;
+    {
+        std::lock_guard lock(queueMutex_);
+        --batches_;
+        if (batches_ == 0 && !queue_.empty() && !flushPosted_ && !OnGuiThread()) {
+            flushPosted_ = true;
+            post = true;
+        }
+    }
+    if (post) {
+        mailbox_.Post([this] { Flush(); });
+    } else if (OnGuiThread()) {
+        Flush();
     }
 }
 

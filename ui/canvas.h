@@ -133,6 +133,28 @@ public:
     void GenerateEnter();
     // Runs `fn` on the GUI thread from the event loop; callable from any thread.
     void PostToGui(std::function<void()> fn) { mailbox_.Post(std::move(fn)); }
+    // While a batch is open on a worker, its calls are held back and reach the GUI thread
+    // together when the last batch closes, so a redraw of many widgets is painted once.
+    void BeginBatch();
+    void EndBatch();
+    class Batch {
+    public:
+        explicit Batch(Canvas* canvas) : canvas_(canvas) {
+            if (canvas_ != nullptr) {
+                canvas_->BeginBatch();
+            }
+        }
+        ~Batch() {
+            if (canvas_ != nullptr) {
+                canvas_->EndBatch();
+            }
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Canvas* canvas_;
+    };
     // Number of mutating calls made so far (creates, deletes, moves, stacking, help).
     std::uint64_t OperationCount() const { return operations_.load(); }
 
@@ -189,6 +211,7 @@ private:
     std::mutex queueMutex_;
     std::deque<Op> queue_;
     bool flushPosted_ = false;
+    int batches_ = 0;
     int nextId_ = 1;
     std::atomic<std::uint64_t> operations_{0};
 

@@ -69,6 +69,7 @@ void Page::UpdateObjects() {
 }
 
 void Page::DrawObjects() {
+    const Canvas::Batch batch(canvas_);
     for (const Entry& entry : Entries()) {
         if (entry.widget != nullptr && entry.source) {
             entry.widget->RenderForeground();

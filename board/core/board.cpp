@@ -508,7 +508,10 @@ double Session::Now() const {
 
 void Session::Commit() {
     if (dirty_) {
-        platform::WriteFileAtomically(dir_ + "/state", SerializeState(state_));
+        // The simulation state changes every second while anything reads the board; a
+        // flush to disk each time would cost more than the reading itself.
+        platform::WriteFileAtomically(dir_ + "/state", SerializeState(state_),
+                                      platform::Durability::ProcessSafe);
         KeepWrittenState(dir_ + "/state", state_);
         dirty_ = false;
     }

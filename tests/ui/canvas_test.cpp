@@ -3,11 +3,14 @@
 #include "platform/error.h"
 #include "ui_test_support.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 namespace qmon::ui {
@@ -101,6 +104,22 @@ TEST_F(CanvasTest, CallsFromAWorkerArriveInOrderWithoutWaiting) {
     for (int id : left) {
         EXPECT_EQ(canvas.Info(id)->y, 7);
     }
+}
+
+TEST_F(CanvasTest, AWorkersBatchArrivesWhenTheLastBatchCloses) {
+    std::optional<Canvas::Batch> outer;
+    std::thread([&] {
+        outer.emplace(&canvas);
+        const Canvas::Batch inner(&canvas);
+        canvas.CreateImage(0, 0, SolidImage(2, 2, Qt::blue), {"held"});
+    }).join(); // the inner batch closed; the outer one is still open
+    // Looked at in the scene itself: the canvas's own queries would carry out the calls.
+    const QGraphicsScene* scene = qobject_cast<QGraphicsView*>(canvas.Widget())->scene();
+    ProcessEvents();
+    EXPECT_EQ(scene->items().size(), 0);
+    std::thread([&] { outer.reset(); }).join();
+    ProcessEvents();
+    EXPECT_EQ(scene->items().size(), 1);
 }
 
 TEST_F(CanvasTest, OperationsAreCounted) {
