@@ -186,8 +186,9 @@ void Gauge::ChangeState(const std::string& select) {
 
 GaugeState Gauge::State() const {
     std::lock_guard lock(fieldMutex_);
-    return {value_,   gaugeValue_, valueString_, minWarn_,
-            maxWarn_, tempPoint_,  noPaint_,     !tempBar_ && gaugeBar_.has_value()};
+    return {value_,    gaugeValue_, valueString_, minWarn_,
+            maxWarn_,  tempPoint_,  noPaint_,     !tempBar_ && gaugeBar_.has_value(),
+            imgSelect_};
 }
 
 std::vector<int> Gauge::ForegroundItems() const {

@@ -52,6 +52,7 @@ struct GaugeState {
     Number tempPoint;
     bool noPaint = false;
     bool plain = false; // a temperature gauge that turned into a plain one
+    std::string imgSelect;
 };
 
 // Number text of a gauge value: `numType` decimals (0, 1 or 2), halves away from zero.

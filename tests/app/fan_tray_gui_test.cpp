@@ -101,6 +101,41 @@ TEST_F(FanTrayTest, AnAutomaticSliderCannotBeDragged) {
     EXPECT_EQ(a.engine().Cooling->GetSystemFanMode(), 0);
 }
 
+TEST_F(FanTrayTest, SwitchingModeChangesTheSlidersLookAndWhetherTheyDrag) {
+    Application& a = StartOk();
+    windows::FanTray& tray = *a.fanTray();
+    auto* slider = dynamic_cast<ui::SliderGauge*>(tray.control(1));
+    ASSERT_NE(slider, nullptr);
+    // Drags the knob of fan 1 down and tells whether a manual duty on the board changed.
+    const auto duties = [&] {
+        std::vector<int> all;
+        for (int output = 0; output < board::kFanOutputs; ++output) {
+            all.push_back(BoardFan(boardDir(), output).manualDuty);
+        }
+        return all;
+    };
+    const auto dragChanges = [&] {
+        const std::vector<int> before = duties();
+        const auto knob = ItemWithTag(*tray.canvas(), slider->KnobTag());
+        EXPECT_TRUE(knob);
+        if (!knob) {
+            return false;
+        }
+        Drag(*tray.canvas(), static_cast<int>(knob->x + knob->width / 2),
+             static_cast<int>(knob->y + knob->height / 2), -40);
+        return duties() != before;
+    };
+    EXPECT_EQ(slider->State().imgSelect, "alt");
+    for (int round = 0; round < 2; ++round) {
+        ClickTag(*tray.canvas(), "MANUAL_SYSTEM_BUTTON");
+        EXPECT_EQ(slider->State().imgSelect, "norm") << round;
+        EXPECT_TRUE(dragChanges()) << round;
+        ClickTag(*tray.canvas(), "AUTO_SYSTEM_BUTTON");
+        EXPECT_EQ(slider->State().imgSelect, "alt") << round;
+        EXPECT_FALSE(dragChanges()) << round;
+    }
+}
+
 TEST_F(FanTrayTest, TheFanControlsShowTheFans) {
     Application& a = StartOk();
     windows::FanTray& tray = *a.fanTray();
