@@ -335,6 +335,19 @@ TEST_F(ButtonSetTest, ClickActivatesOneMemberAndResetsTheOthers) {
     EXPECT_EQ(set->activeButton(), b.get());
 }
 
+TEST_F(ButtonSetTest, ClickingTheActiveRadioMemberCallsNothingHoweverItBecameActive) {
+    Click(20, 20);
+    Click(20, 20);
+    EXPECT_EQ(chosen, (std::vector<std::string>{"A"}));
+    set->SetActive(b.get());
+    EXPECT_EQ(set->active(), "b");
+    Click(70, 20); // a radio button stays active: the set is not asked again
+    EXPECT_EQ(chosen, (std::vector<std::string>{"A"}));
+    Click(20, 20);
+    EXPECT_EQ(chosen, (std::vector<std::string>{"A", "A"}));
+    EXPECT_EQ(b->currentstate(), ButtonState::normal);
+}
+
 TEST_F(ButtonSetTest, SetActiveClearActiveAndRollback) {
     set->SetActive(a.get());
     EXPECT_EQ(set->active(), "a");
