@@ -1,31 +1,19 @@
 #include "app/error_log.h"
 
+#include "platform/log_file.h"
+
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 
 namespace qmon::app {
-namespace {
-
-std::mutex& LogMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-void Write(const std::string& line, std::ios::openmode mode) {
-    const std::lock_guard<std::mutex> lock(LogMutex());
-    std::ofstream out(kErrorLogName, mode);
-    out << line << '\n';
-}
-
-} // namespace
 
 void StartErrorLog() {
-    Write("QMON application started...", std::ios::out | std::ios::trunc);
+    platform::WriteLogLine(kErrorLogName, "QMON application started...",
+                           platform::LogStart::Truncate);
 }
 
 void AppendErrorLog(const std::string& text) {
-    Write(text, std::ios::out | std::ios::app);
+    platform::WriteLogLine(kErrorLogName, text);
 }
 
 void GracefulExit() {

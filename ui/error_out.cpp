@@ -1,18 +1,11 @@
 #include "ui/error_out.h"
 
-#include <fstream>
-#include <mutex>
+#include "platform/log_file.h"
 
 namespace qmon::ui {
 
 void AppendToErrorOut(const std::string& text) {
-    static std::mutex mutex; // lines of two ticks never interleave
-    std::lock_guard lock(mutex);
-    std::ofstream out("error.out", std::ios::app);
-    out << text;
-    if (text.empty() || text.back() != '\n') {
-        out << '\n';
-    }
+    platform::WriteLogLine("error.out", text);
 }
 
 } // namespace qmon::ui
