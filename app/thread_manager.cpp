@@ -16,6 +16,13 @@ void RequestQueue::Put(Request request) {
     ready_.notify_one();
 }
 
+namespace {
+
+// The queue whose worker the calling thread is, if any.
+thread_local const RequestQueue* t_servedQueue = nullptr;
+
+} // namespace
+
 void RequestQueue::PutAfter(std::chrono::milliseconds delay, Request request) {
     bool wake = false;
     {
@@ -24,8 +31,11 @@ void RequestQueue::PutAfter(std::chrono::milliseconds delay, Request request) {
             return;
         }
         const auto at = timed_.emplace(Clock::now() + delay, std::move(request));
-        // The time keeper must shorten its sleep; without one, an idle worker takes the job.
-        wake = at == timed_.begin() && (keeper_ || waiting_ > 0);
+        // A keeper sleeping past the new deadline, or an idle worker without a keeper, must
+        // be told; a worker of this queue will see the new deadline on its way back.
+        const bool earlier = keepers_.empty() || at->first < *keepers_.begin();
+        wake = t_servedQueue != this && at == timed_.begin() && earlier &&
+               (!keepers_.empty() || waiting_ > 0);
     }
     if (wake) {
         ready_.notify_all();
@@ -46,20 +56,23 @@ bool RequestQueue::Take(Request& request) {
             return false;
         }
         PromoteDue(Clock::now());
+        const bool unkept =
+            !timed_.empty() && (keepers_.empty() || timed_.begin()->first < *keepers_.begin());
         if (!requests_.empty()) {
             request = std::move(requests_.front());
             requests_.pop_front();
             // Work left behind, or timed requests nobody keeps time for, go to a sleeper.
-            if (waiting_ > 0 && (!requests_.empty() || (!timed_.empty() && !keeper_))) {
+            if (waiting_ > 0 && (!requests_.empty() || unkept)) {
                 ready_.notify_one();
             }
             return true;
         }
         ++waiting_;
-        if (!timed_.empty() && !keeper_) {
-            keeper_ = true;
-            ready_.wait_until(lock, timed_.begin()->first);
-            keeper_ = false;
+        if (unkept) {
+            const Clock::time_point deadline = timed_.begin()->first;
+            const auto keeper = keepers_.insert(deadline);
+            ready_.wait_until(lock, deadline);
+            keepers_.erase(keeper);
         } else {
             ready_.wait(lock);
         }
@@ -114,6 +127,7 @@ void Worker::Join() {
 }
 
 void Worker::run(std::shared_ptr<RequestQueue> queue) {
+    t_servedQueue = queue.get();
     RequestQueue::Request request;
     try {
         while (queue->Take(request)) {

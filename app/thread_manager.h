@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -26,7 +27,8 @@ public:
 
     void Put(Request request);
     // Queues `request` when `delay` has passed; requests due at the same moment keep their
-    // order.
+    // order. Called from one of this queue's workers, it wakes nobody: that worker keeps
+    // time itself once its current request returns.
     void PutAfter(std::chrono::milliseconds delay, Request request);
     // Waits for the oldest request; returns false once the queue is closed.
     bool Take(Request& request);
@@ -46,7 +48,9 @@ private:
     std::condition_variable ready_;
     std::deque<Request> requests_;
     std::multimap<Clock::time_point, Request> timed_;
-    bool keeper_ = false; // a waiting worker sleeps until the earliest timed request
+    // The deadlines the waiting time keepers sleep until; a worker becomes a keeper when no
+    // keeper wakes early enough for the earliest timed request.
+    std::multiset<Clock::time_point> keepers_;
     int waiting_ = 0;
     bool closed_ = false;
     int liveWorkers_ = 0;

@@ -238,20 +238,12 @@ int PManager::SleepUntilDue(int next, int& counter, bool draw) const {
 void PManager::Rearm(bool draw, int delay) {
     auto control = control_;
     masterWin_.after(delay, [this, control, draw] {
-        {
-            std::lock_guard lock(control->mutex);
-            if (!control->alive) {
-                return;
+        Guarded(control, [this, draw] {
+            if (draw) {
+                DrawObjects();
+            } else {
+                UpdateObjects();
             }
-        }
-        thread_.Do([this, control, draw] {
-            Guarded(control, [this, draw] {
-                if (draw) {
-                    DrawObjects();
-                } else {
-                    UpdateObjects();
-                }
-            });
         });
     });
 }

@@ -25,8 +25,8 @@ namespace qmon::ui {
 class PageHost {
 public:
     virtual ~PageHost() = default;
-    // Calls `fn` once after `ms` milliseconds, on a worker or the GUI thread; callable from
-    // any thread. `fn` must be short: it only queues the tick.
+    // Runs `fn` (a tick) once after `ms` milliseconds on a worker thread; callable from any
+    // thread.
     virtual void after(int ms, std::function<void()> fn) = 0;
     // 1 when drawing is allowed now; called from worker threads.
     virtual int drawRequest() = 0;

@@ -2,7 +2,6 @@
 
 #include "platform/error.h"
 #include "platform/registry.h"
-#include "ui/gui_timer.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -78,17 +77,11 @@ bool WindowBase::IsNormalState() const {
 }
 
 void WindowBase::after(int ms, std::function<void()> fn) {
-    if (thread_ != nullptr) {
-        // Kept by the worker pool: a tick that finds nothing to do never wakes the GUI.
-        thread_->DoAfter(ms, std::move(fn));
-        return;
+    if (thread_ == nullptr) {
+        throw Error("a page tick was scheduled before the window has its worker pool");
     }
-    if (!canvas_) {
-        CallAfter(this, ms, std::move(fn));
-        return;
-    }
-    // Through the canvas's mailbox, which dies with the window and its pending calls.
-    canvas_->PostToGui([this, ms, fn = std::move(fn)] { QTimer::singleShot(ms, this, fn); });
+    // Kept by the worker pool: a tick that finds nothing to do never wakes the GUI.
+    thread_->DoAfter(ms, std::move(fn));
 }
 
 int WindowBase::drawRequest() {

@@ -43,8 +43,8 @@ public:
     void SetDecorated(bool decorated);
     bool IsNormalState() const;
 
-    // PageHost: the worker pool's timer (the GUI event loop's before Initialize), callable
-    // from any thread.
+    // PageHost: the worker pool's timer; callable from any thread once Initialize gave the
+    // window its pool.
     void after(int ms, std::function<void()> fn) override;
     int drawRequest() override;
     // Who answers drawRequest (the window group for the main window).

@@ -1,14 +1,15 @@
 #include "ui/page_manager.h"
 
 #include "platform/error.h"
-#include "ui/gui_timer.h"
 #include "ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace qmon::ui {
 namespace {
@@ -301,18 +302,21 @@ TEST_F(PManagerTest, ForceObjectUpdateWaitsForInitPages) {
     EXPECT_EQ(manager.IsRendered("other"), 0);
 }
 
-// The window's timer in the real event loop.
-class QtHost : public PageHost {
+// The window's timer: the worker pool's.
+class PoolHost : public PageHost {
 public:
-    void after(int ms, std::function<void()> fn) override { CallAfter(&context, ms, fn); }
+    explicit PoolHost(ThreadManager& pool) : pool_(pool) {}
+    void after(int ms, std::function<void()> fn) override { pool_.DoAfter(ms, std::move(fn)); }
     int drawRequest() override { return 1; }
-    QObject context;
+
+private:
+    ThreadManager& pool_;
 };
 
 TEST(PManagerChains, ChainsRunOnThePoolUntilTheManagerGoes) {
     Canvas canvas(50, 50);
-    QtHost host;
     ThreadManager pool(2);
+    PoolHost host(pool);
     Page page(&canvas);
     CountingWidget widget;
     std::atomic<int> fetched{0};
@@ -326,7 +330,7 @@ TEST(PManagerChains, ChainsRunOnThePoolUntilTheManagerGoes) {
         ASSERT_TRUE(testing::WaitFor([&] { return widget.draws >= 5 && widget.updates >= 5; }));
     }
     const int settled = widget.updates;
-    testing::ProcessEvents(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // four periods
     EXPECT_EQ(widget.updates, settled);
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -160,6 +161,24 @@ TEST(ThreadManagerTimed, AnEarlierTimedJobWakesTheWorkerKeepingTime) {
     EXPECT_EQ(journal.Entries(), (std::vector<int>{1}));
     pool.StopAndJoin(); // drops the job still a minute away, without waiting for it
     EXPECT_EQ(journal.Entries(), (std::vector<int>{1}));
+}
+
+TEST(ThreadManagerTimed, AChainReArmedFromItsOwnJobKeepsRunningBesideALaterTimer) {
+    for (int workers : {1, 2}) {
+        ThreadManager pool(workers);
+        Journal journal;
+        pool.DoAfter(60'000, [&journal] { journal.Add(-1); }); // an idle worker sleeps on it
+        std::function<void(int)> tick = [&](int n) {
+            journal.Add(n);
+            if (n < 5) {
+                pool.DoAfter(5, [&tick, n] { tick(n + 1); });
+            }
+        };
+        pool.DoAfter(5, [&tick] { tick(1); });
+        ASSERT_TRUE(journal.WaitForSize(5)) << workers;
+        EXPECT_EQ(journal.Entries(), (std::vector<int>{1, 2, 3, 4, 5})) << workers;
+        pool.StopAndJoin();
+    }
 }
 
 } // namespace
