@@ -42,20 +42,13 @@ void RequestQueue::PutAfter(std::chrono::milliseconds delay, Request request) {
     }
 }
 
-void RequestQueue::PromoteDue(Clock::time_point now) {
-    while (!timed_.empty() && timed_.begin()->first <= now) {
-        requests_.push_back(std::move(timed_.begin()->second));
-        timed_.erase(timed_.begin());
-    }
-}
-
 bool RequestQueue::Take(Request& request) {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (closed_) {
             return false;
         }
-        PromoteDue(Clock::now());
+        const auto now = Clock::now();
         const bool unkept =
             !timed_.empty() && (keepers_.empty() || timed_.begin()->first < *keepers_.begin());
         if (!requests_.empty()) {
@@ -63,6 +56,16 @@ bool RequestQueue::Take(Request& request) {
             requests_.pop_front();
             // Work left behind, or timed requests nobody keeps time for, go to a sleeper.
             if (waiting_ > 0 && (!requests_.empty() || unkept)) {
+                ready_.notify_one();
+            }
+            return true;
+        }
+        if (!timed_.empty() && timed_.begin()->first <= now) {
+            // A timed request is short (a tick): its worker keeps the time again when it
+            // returns, so a sleeper is woken only for a second request due now.
+            request = std::move(timed_.begin()->second);
+            timed_.erase(timed_.begin());
+            if (waiting_ > 0 && !timed_.empty() && timed_.begin()->first <= now) {
                 ready_.notify_one();
             }
             return true;

@@ -41,9 +41,6 @@ public:
     int LiveWorkers() const;
 
 private:
-    // Moves the timed requests that are due to the ready queue. Called with `mutex_` held.
-    void PromoteDue(Clock::time_point now);
-
     mutable std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Request> requests_;
