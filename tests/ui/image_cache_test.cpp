@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/error.h"
+#include "tests/platform/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 #include <QColor>
 #include <QImage>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace qmon::ui {
@@ -28,14 +27,6 @@ std::string PngBytes(int width, QColor color) {
 
 class ImageCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qmon-image-cache-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-        path = dir + "/picture.qmon";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     QImage Decode(const std::string& file) {
         ++decodes;
         QImage image;
@@ -45,8 +36,9 @@ protected:
         return image;
     }
 
-    std::string dir;
-    std::string path;
+    qmon::testing::TestDir testDir;
+    std::string dir = testDir.str();
+    std::string path = dir + "/picture.qmon";
     int decodes = 0;
     ImageCache cache{[this](const std::string& file) { return Decode(file); }};
 };
