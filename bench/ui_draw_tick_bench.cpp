@@ -23,7 +23,7 @@ using namespace qmon::ui;
 // Keeps the re-arm requests instead of running them: the benchmark drives the ticks.
 class BenchHost : public PageHost {
 public:
-    void after(int, std::function<void()>) override {}
+    void scheduleTick(int, std::function<void()>) override {}
     int drawRequest() override { return 1; }
 };
 

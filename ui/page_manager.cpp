@@ -237,7 +237,7 @@ int PManager::SleepUntilDue(int next, int& counter, bool draw) const {
 
 void PManager::Rearm(bool draw, int delay) {
     auto control = control_;
-    masterWin_.after(delay, [this, control, draw] {
+    masterWin_.scheduleTick(delay, [this, control, draw] {
         Guarded(control, [this, draw] {
             if (draw) {
                 DrawObjects();

@@ -25,9 +25,8 @@ namespace qmon::ui {
 class PageHost {
 public:
     virtual ~PageHost() = default;
-    // Runs `fn` (a tick) once after `ms` milliseconds on a worker thread; callable from any
-    // thread.
-    virtual void after(int ms, std::function<void()> fn) = 0;
+    // Runs `tick` once after `ms` milliseconds on a worker thread; callable from any thread.
+    virtual void scheduleTick(int ms, std::function<void()> tick) = 0;
     // 1 when drawing is allowed now; called from worker threads.
     virtual int drawRequest() = 0;
 };

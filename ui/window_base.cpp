@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/registry.h"
+#include "ui/gui_timer.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -77,11 +78,20 @@ bool WindowBase::IsNormalState() const {
 }
 
 void WindowBase::after(int ms, std::function<void()> fn) {
+    if (!canvas_) {
+        CallAfter(this, ms, std::move(fn));
+        return;
+    }
+    // Through the canvas's mailbox, which dies with the window and its pending calls.
+    canvas_->PostToGui([this, ms, fn = std::move(fn)] { QTimer::singleShot(ms, this, fn); });
+}
+
+void WindowBase::scheduleTick(int ms, std::function<void()> tick) {
     if (thread_ == nullptr) {
         throw Error("a page tick was scheduled before the window has its worker pool");
     }
     // Kept by the worker pool: a tick that finds nothing to do never wakes the GUI.
-    thread_->DoAfter(ms, std::move(fn));
+    thread_->DoAfter(ms, std::move(tick));
 }
 
 int WindowBase::drawRequest() {

@@ -43,9 +43,12 @@ public:
     void SetDecorated(bool decorated);
     bool IsNormalState() const;
 
+    // Runs `fn` on the GUI thread from the event loop after `ms` milliseconds; callable from
+    // any thread.
+    void after(int ms, std::function<void()> fn);
     // PageHost: the worker pool's timer; callable from any thread once Initialize gave the
     // window its pool.
-    void after(int ms, std::function<void()> fn) override;
+    void scheduleTick(int ms, std::function<void()> tick) override;
     int drawRequest() override;
     // Who answers drawRequest (the window group for the main window).
     void SetDrawRequest(std::function<int()> answer) { drawAnswer_ = std::move(answer); }

@@ -306,7 +306,9 @@ TEST_F(PManagerTest, ForceObjectUpdateWaitsForInitPages) {
 class PoolHost : public PageHost {
 public:
     explicit PoolHost(ThreadManager& pool) : pool_(pool) {}
-    void after(int ms, std::function<void()> fn) override { pool_.DoAfter(ms, std::move(fn)); }
+    void scheduleTick(int ms, std::function<void()> tick) override {
+        pool_.DoAfter(ms, std::move(tick));
+    }
     int drawRequest() override { return 1; }
 
 private:

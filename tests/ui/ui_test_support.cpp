@@ -55,9 +55,9 @@ void Pointer::Leave() {
     QApplication::sendEvent(canvas_.Widget(), &event);
 }
 
-void FakeHost::after(int ms, std::function<void()> fn) {
+void FakeHost::scheduleTick(int ms, std::function<void()> tick) {
     std::lock_guard lock(mutex_);
-    timers_.push_back(std::move(fn));
+    timers_.push_back(std::move(tick));
     delays_.push_back(ms);
 }
 

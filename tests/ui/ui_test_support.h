@@ -41,7 +41,7 @@ private:
 // A page manager's window: the timer callbacks are kept, not run, unless `run` is set.
 class FakeHost : public PageHost {
 public:
-    void after(int ms, std::function<void()> fn) override;
+    void scheduleTick(int ms, std::function<void()> tick) override;
     int drawRequest() override { return allowDraw.load(); }
     int PendingTimers();
     // The delays asked for so far, in order.
