@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "  power-on                                      start the board: apply the saved setup\n"
     "  faults                                        list injected faults\n"
     "  faults set CALL STATUS                        make a component call return STATUS\n"
+    "                                                (nan: a reading that cannot be taken)\n"
     "  faults fail-load LIBRARY                      make a component library refuse to load\n"
     "  faults clear [NAME]                           remove one or every fault\n"
     "  profiles                                      list the built-in profiles\n"
@@ -216,8 +217,7 @@ void EditFaults(const std::string& dir, const std::vector<std::string>& a, std::
         if (!IsComponentCall(a[i + 1])) {
             throw UsageError("unknown component call '" + a[i + 1] + "'");
         }
-        f.calls[a[i + 1]] =
-            static_cast<double>(ParseInteger(a[i + 2], INT32_MIN, INT32_MAX, "status"));
+        f.calls[a[i + 1]] = ParseFaultStatus(a[i + 2], "status");
     } else if (verb == "fail-load") {
         if (i + 2 != a.size() || !IsComponentLibrary(a[i + 1])) {
             throw UsageError("faults fail-load LIBRARY (Torvel, Quilm, Senvio, Vornix, clock, "

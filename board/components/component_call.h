@@ -5,9 +5,12 @@
 
 #include "board/core/board.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <limits>
+#include <type_traits>
 
 namespace qmon::board {
 
@@ -33,6 +36,14 @@ template <typename R, typename F> R RunCall(const char* call, R on_error, F&& bo
     try {
         Session session(BoardDirectoryFromEnvironment());
         if (const auto it = session.faults().calls.find(call); it != session.faults().calls.end()) {
+            if (std::isnan(it->second)) {
+                // "No reading": NaN for a reading, the device error for a status.
+                if constexpr (std::is_floating_point_v<R>) {
+                    return std::numeric_limits<R>::quiet_NaN();
+                } else {
+                    return static_cast<R>(kStatusDeviceError);
+                }
+            }
             return static_cast<R>(it->second);
         }
         R result = body(session);

@@ -6,6 +6,7 @@
 #include "board/core/thermal_model.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -153,9 +154,11 @@ int32_t IdentifySensor(int32_t type, int32_t index) {
 }
 
 double GetSensorCurrentValue(int32_t type, int32_t index) {
-    return RunCall<double>("GetSensorCurrentValue", 0.0, [&](Session& s) {
-        return Valid(s.profile(), type, index) ? Reading(s, type, index) : 0.0;
-    });
+    // A reading that cannot be taken (a broken board) is NaN, never a plausible number.
+    return RunCall<double>(
+        "GetSensorCurrentValue", std::numeric_limits<double>::quiet_NaN(), [&](Session& s) {
+            return Valid(s.profile(), type, index) ? Reading(s, type, index) : 0.0;
+        });
 }
 
 int32_t QueueFanRedetect(void) {

@@ -4,6 +4,7 @@
 #include "platform/error.h"
 
 #include <array>
+#include <limits>
 
 namespace qmon::board {
 namespace {
@@ -54,6 +55,13 @@ bool IsComponentLibrary(std::string_view name) {
     return false;
 }
 
+double ParseFaultStatus(std::string_view text, const std::string& what) {
+    if (Trim(text) == "nan") {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return ParseNumber(text, -2147483648.0, 2147483647.0, what);
+}
+
 Faults ParseFaults(std::string_view text, const std::string& what) {
     const KeyValueText kv = KeyValueText::Parse(text, what);
     Faults f;
@@ -72,7 +80,7 @@ Faults ParseFaults(std::string_view text, const std::string& what) {
         if (!IsComponentCall(key)) {
             throw Error("BOARD_FILE_ERROR", what + ": unknown component call '" + key + "'");
         }
-        f.calls[key] = ParseNumber(value, -2147483648.0, 2147483647.0, what + ": " + key);
+        f.calls[key] = ParseFaultStatus(value, what + ": " + key);
     }
     return f;
 }

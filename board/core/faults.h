@@ -3,6 +3,8 @@
 // given status, and libraries that must refuse to load.
 //
 //   GetVariable = 14          the call returns 14 (a double or float result returns 14.0)
+//   GetSensorCurrentValue = nan   a reading that could not be taken: a double or float
+//                                 result is NaN, a status result the device error
 //   load.Torvel = fail        Torvel.so refuses to load
 
 #include <cstdint>
@@ -21,6 +23,9 @@ struct Faults {
 // Throws qmon::Error("BOARD_FILE_ERROR", ...) for malformed text or unknown names.
 Faults ParseFaults(std::string_view text, const std::string& what);
 std::string SerializeFaults(const Faults& faults);
+
+// A fault's status: a whole number in the 32-bit range, or "nan".
+double ParseFaultStatus(std::string_view text, const std::string& what);
 
 // True for the name of a call some component exports, or of a loadable library.
 bool IsComponentCall(std::string_view name);

@@ -92,8 +92,10 @@ double ParseNumber(std::string_view text, double min, double max, const std::str
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(value) ||
-        t.find_first_of("xXpP") != std::string::npos) {
+    // A number too small for a normal double reads as its nearest (subnormal or zero) value;
+    // only a number beyond the largest double is refused.
+    if (end != t.c_str() + t.size() || (errno == ERANGE && std::isinf(value)) ||
+        !std::isfinite(value) || t.find_first_of("xXpP") != std::string::npos) {
         Fail(what + ": '" + t + "' is not a number");
     }
     if (value < min || value > max) {

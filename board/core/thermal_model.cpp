@@ -24,6 +24,15 @@ double Noise(double now, std::uint32_t sensor) {
     return static_cast<double>(x % 20001) / 10000.0 - 1.0;
 }
 
+// Moves `value` a fraction of the way to `target`. Close enough, it takes the target itself:
+// an endless exponential approach would end in subnormal numbers (and a state file that
+// holds them) after a few minutes of a fan at rest.
+double Approach(double value, double target, double fraction) {
+    constexpr double kSnap = 1e-3;
+    const double next = value + (target - value) * fraction;
+    return std::fabs(target - next) < kSnap ? target : next;
+}
+
 // Airflow 0..1 of the fans on one output.
 double Airflow(const Profile& p, const BoardState& s, int output) {
     double sum = 0;
@@ -53,7 +62,7 @@ void Step(const Profile& p, BoardState& s, double load) {
         if (f.manual != 0 || f.smoothing <= 0 || target >= 255.0) {
             f.duty = target;
         } else {
-            f.duty += (target - f.duty) * std::min(1.0, kStep / f.smoothing);
+            f.duty = Approach(f.duty, target, std::min(1.0, kStep / f.smoothing));
         }
         f.duty = std::clamp(f.duty, 0.0, 255.0);
     }
@@ -62,7 +71,7 @@ void Step(const Profile& p, BoardState& s, double load) {
         const int o = p.fans[i].output;
         const double duty = o < 0 ? 160.0 : s.fans[static_cast<std::size_t>(o)].duty;
         const double target = duty < 20.0 ? 0.0 : p.fans[i].maxRpm * duty / 255.0;
-        s.fanRpm[i] += (target - s.fanRpm[i]) * (1.0 - std::exp(-kStep / kFanTau));
+        s.fanRpm[i] = Approach(s.fanRpm[i], target, 1.0 - std::exp(-kStep / kFanTau));
     }
     // Heat against cooling.
     const double watts = ProcessorWatts(p, s, load);
@@ -75,9 +84,9 @@ void Step(const Profile& p, BoardState& s, double load) {
     const double cpu_eq = zone2.temperature + watts * (0.22 + 0.58 * (1.0 - cpu_air));
     const double zone2_eq = p.ambient + (22.0 + 0.35 * watts) / (1.4 + 4.0 * air1 + 1.2 * air2);
     const double zone3_eq = p.ambient + (18.0 + 0.12 * watts) / (1.2 + 4.0 * air2 + 1.0 * air1);
-    cpu.temperature += (cpu_eq - cpu.temperature) * (1.0 - std::exp(-kStep / kCpuTau));
-    zone2.temperature += (zone2_eq - zone2.temperature) * (1.0 - std::exp(-kStep / kZoneTau));
-    zone3.temperature += (zone3_eq - zone3.temperature) * (1.0 - std::exp(-kStep / kZoneTau));
+    cpu.temperature = Approach(cpu.temperature, cpu_eq, 1.0 - std::exp(-kStep / kCpuTau));
+    zone2.temperature = Approach(zone2.temperature, zone2_eq, 1.0 - std::exp(-kStep / kZoneTau));
+    zone3.temperature = Approach(zone3.temperature, zone3_eq, 1.0 - std::exp(-kStep / kZoneTau));
 }
 
 } // namespace
