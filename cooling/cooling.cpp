@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <iterator>
 #include <variant>
 
@@ -227,11 +228,12 @@ void Cooling::CancelChanges() {
         if (!mode) {
             continue;
         }
-        fan->SetManualMode(*mode);
-        if (fan->GetManualMode() != 0) {
-            if (const auto duty = find(Key("CurrPwm", fan->SensorID))) {
-                fan->SetCurrentPwmDutyPercent(*duty);
-            }
+        const auto duty = find(Key("CurrPwm", fan->SensorID));
+        if (mode->AsInteger() != 0 && duty) {
+            // The duty goes in before the switch, so the fan never runs at another one.
+            fan->SetManualModeAtDuty(*duty);
+        } else {
+            fan->SetManualMode(*mode);
         }
     }
     const bool offset_cpu = host_.CpuTempIsOffset();
@@ -292,7 +294,7 @@ double Cooling::VornixVersion() const {
 
 std::int32_t Cooling::GetStraynLockFlag() const {
     std::int32_t flag = 0;
-    vornix_.GetLock(&flag);
+    RequireSuccess(vornix_.GetLock(&flag), "report its lock");
     return flag;
 }
 
@@ -300,7 +302,8 @@ int Cooling::GetStrayn6Type() {
     std::int32_t high_frequency_pwm = 0;
     std::int32_t chip_type = 0;
     std::int32_t enabled = 0;
-    vornix_.GetStrayn6Attributes(&high_frequency_pwm, &chip_type, &enabled);
+    RequireSuccess(vornix_.GetStrayn6Attributes(&high_frequency_pwm, &chip_type, &enabled),
+                   "report the monitor chip's type");
     return chip_type;
 }
 
@@ -338,34 +341,63 @@ int Cooling::GetSystemFanMode() const {
     return sum;
 }
 
+void Cooling::SwitchFans(const std::vector<Fan*>& fans, bool manual) {
+    std::exception_ptr first_error;
+    std::vector<Fan*> switched;
+    for (Fan* fan : fans) {
+        try {
+            const bool was_manual = fan->GetManualMode() != 0;
+            fan->SetManualMode(manual ? 1 : 0);
+            if (!was_manual) {
+                switched.push_back(fan);
+            }
+        } catch (const std::exception&) {
+            if (!first_error) {
+                first_error = std::current_exception();
+            }
+            if (manual) {
+                break;
+            }
+        }
+    }
+    if (first_error && manual) {
+        // Automatic is the safe mode: what was switched by hand goes back to it.
+        for (Fan* fan : switched) {
+            try {
+                fan->SetManualMode(0);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    MarkDirty();
+    if (first_error) {
+        std::rethrow_exception(first_error);
+    }
+}
+
 void Cooling::SetManualModeAll(Number flag) {
     if (!flag.IsInteger()) {
         throw Error(kIntRequired);
     }
-    for (Fan* fan : fan_list_) {
-        fan->SetManualMode(flag);
-    }
-    MarkDirty();
+    SwitchFans(fan_list_, flag.AsInteger() != 0);
 }
 
 void Cooling::SetManualModeCpu(Number flag) {
     if (!flag.IsInteger()) {
         throw Error(kIntRequired);
     }
+    std::vector<Fan*> fans;
     if (Fan* fan = FindFan(SENSOR_VFAN1)) {
-        fan->SetManualMode(flag);
+        fans.push_back(fan);
     }
-    MarkDirty();
+    SwitchFans(fans, flag.AsInteger() != 0);
 }
 
 void Cooling::SetManualModeSystem(Number flag) {
     if (!flag.IsInteger()) {
         throw Error(kIntRequired);
     }
-    for (Fan* fan : SystemFans()) {
-        fan->SetManualMode(flag);
-    }
-    MarkDirty();
+    SwitchFans(SystemFans(), flag.AsInteger() != 0);
 }
 
 bool Cooling::GetMinOff() const {
@@ -374,7 +406,8 @@ bool Cooling::GetMinOff() const {
             continue;
         }
         std::int32_t flag = 0;
-        vornix_.GetMinOff(*fan->VornixID, &flag);
+        RequireSuccess(vornix_.GetMinOff(*fan->VornixID, &flag),
+                       "read the minimum-speed choice of " + fan->Name);
         if (flag == 0) {
             return false;
         }
@@ -392,7 +425,8 @@ void Cooling::SetMinOff(Number flag) {
         }
         // The processor fan never stops below the low limit.
         const std::int32_t value = fan->SensorID == SENSOR_VFAN1 ? 1 : ToInt32(flag);
-        vornix_.SetMinOff(*fan->VornixID, value);
+        RequireSuccess(vornix_.SetMinOff(*fan->VornixID, value),
+                       "set the minimum-speed choice of " + fan->Name);
     }
     MarkDirty();
 }
@@ -428,24 +462,36 @@ bool Cooling::IsDirty() {
     return static_cast<const Cooling&>(*this).IsDirty();
 }
 
+std::vector<std::uint8_t> Cooling::ReadSettingsSequence() const {
+    std::int32_t size = 0;
+    RequireSuccess(vornix_.GetBmiBufferSize(&size), "report the size of its settings sequence");
+    if (size <= 0 || size > kMaxSettingsSequenceSize) {
+        throw Error(engine::INTERNAL_ERROR, "The fan controller reported a settings sequence of " +
+                                                std::to_string(size) + " bytes");
+    }
+    std::vector<std::uint8_t> sequence(static_cast<std::size_t>(size), 0);
+    RequireSuccess(vornix_.GetStrayn6BmiSequence(sequence.data()), "give its settings sequence");
+    return sequence;
+}
+
+void Cooling::PrepareSave() {
+    pendingSequence_.reset();
+    if (IsDirty()) {
+        pendingSequence_ = ReadSettingsSequence();
+    }
+}
+
 void Cooling::SaveAndReboot() {
     if (!IsDirty()) {
         return;
     }
-    std::int32_t size = 0;
-    vornix_.GetBmiBufferSize(&size);
-    if (size < 0) {
-        throw Error(engine::INTERNAL_ERROR, "The fan controller reported a settings sequence of " +
-                                                std::to_string(size) + " bytes");
-    }
-    // One spare byte keeps the buffer's address valid when the sequence is empty.
-    std::vector<std::uint8_t> sequence(static_cast<std::size_t>(size) + 1, 0);
-    vornix_.GetStrayn6BmiSequence(sequence.data());
-
+    const std::vector<std::uint8_t> sequence =
+        pendingSequence_ ? std::move(*pendingSequence_) : ReadSettingsSequence();
+    pendingSequence_.reset();
     const std::int32_t status = host_.SetVariable(
         engine::kBmiUserSequenceName.data(), engine::kBmiUserSequenceGuid.data(),
         QUILM_ATTR_NON_VOLATILE | QUILM_ATTR_BOOTSERVICE_ACCESS | QUILM_ATTR_RUNTIME_ACCESS,
-        static_cast<std::uint32_t>(size), sequence.data());
+        static_cast<std::uint32_t>(sequence.size()), sequence.data());
     if (status != 0) {
         throw Error(engine::INTERNAL_ERROR,
                     "Not able to set Larkmoor BMI Data information to the Torvel DLL");

@@ -103,6 +103,9 @@ public:
     int GetCpuFanMode() const;
     // Sum of the other fans' modes.
     int GetSystemFanMode() const;
+    // A switch to manual that fails for one fan puts the fans it already switched back to
+    // automatic; a switch to automatic goes on with the other fans. Either way the first
+    // error is thrown afterwards.
     void SetManualModeAll(Number flag);
     void SetManualModeCpu(Number flag);
     void SetManualModeSystem(Number flag);
@@ -120,12 +123,19 @@ public:
     // True when the controller or any fan or zone has a pending change.
     bool IsDirty() override;
     bool IsDirty() const;
-    // When dirty, writes the controller's settings sequence to "BmiUserSequence".
+    // When dirty, reads the controller's settings sequence and checks it; throws and keeps
+    // nothing when the controller cannot give it.
+    void PrepareSave() override;
+    // When dirty, writes the sequence PrepareSave read (reading it now if it has not) to
+    // "BmiUserSequence". The variable store is never called with an empty sequence.
     void SaveAndReboot() override;
 
 private:
     void MarkDirty() { IsDirtyFlag.store(true); }
     std::vector<Fan*> SystemFans() const;
+    // Switches `fans` to `manual`; see SetManualModeAll.
+    void SwitchFans(const std::vector<Fan*>& fans, bool manual);
+    std::vector<std::uint8_t> ReadSettingsSequence() const;
 
     std::shared_ptr<CoolingHost> host_owner_;
     CoolingHost& host_;
@@ -144,7 +154,12 @@ private:
     double coolingModel = 0; // CPU_AND_SYSTEM_FAN_MODE once constructed
     std::atomic<bool> IsDirtyFlag{false};
     std::map<std::string, Number> snapshot_;
+    std::optional<std::vector<std::uint8_t>> pendingSequence_;
 };
+
+// The largest settings sequence the controller is believed to report; a larger size is taken
+// for a failed call.
+inline constexpr std::int32_t kMaxSettingsSequenceSize = 64 * 1024;
 
 // The lock mask of a board: zone 3 on chipset 742, on 752 ATX and on 772 boards.
 int FanControlMask(const std::string& chipset, std::uint32_t form_factor);

@@ -4,6 +4,8 @@
 #include "engine/engine_constants.h"
 #include "platform/error.h"
 
+#include <algorithm>
+
 namespace qmon::cooling {
 namespace {
 
@@ -39,13 +41,34 @@ void Fan::SetManualMode(Number flag) {
     if (Locked.load()) {
         return;
     }
+    const bool manual = flag.AsInteger() != 0;
     if (VornixID) {
-        vornix_.SetManualMode(Channel(), ToInt32(flag));
+        if (manual) {
+            // A fan taken over by hand keeps the speed it runs at; a duty stored earlier is
+            // never applied by the switch itself.
+            WriteDutyByte(ReadDutyByte());
+        }
+        RequireSuccess(vornix_.SetManualMode(Channel(), ToInt32(flag)),
+                       std::string("switch ") + Name + (manual ? " to manual" : " to automatic"));
     }
+    MirrorMode(manual);
+}
+
+void Fan::SetManualModeAtDuty(Number percent) {
+    if (Locked.load()) {
+        return;
+    }
+    if (VornixID) {
+        WriteDutyByte(DutyByteFromPercent(percent));
+        RequireSuccess(vornix_.SetManualMode(Channel(), 1), "switch " + Name + " to manual");
+    }
+    MirrorMode(true);
+}
+
+void Fan::MirrorMode(bool manual) {
     const engine::Uqi question =
         SensorID == SENSOR_VFAN1 ? engine::CPU_Fan_Control_UQI : engine::System_Fan_Control_UQI;
-    const std::uint32_t mode = flag.AsInteger() != 0 ? 1 : 0;
-    if (host_.SetQuestionGUIValue(question, mode).value_or(false)) {
+    if (host_.SetQuestionGUIValue(question, manual ? 1 : 0).value_or(false)) {
         MarkDirty();
     }
 }
@@ -53,7 +76,7 @@ void Fan::SetManualMode(Number flag) {
 std::int32_t Fan::GetManualMode() const {
     std::int32_t flag = 0;
     if (VornixID) {
-        vornix_.GetManualMode(Channel(), &flag);
+        RequireSuccess(vornix_.GetManualMode(Channel(), &flag), "read the mode of " + Name);
     }
     return flag;
 }
@@ -68,21 +91,37 @@ FanReading Fan::GetCurrentValue() const {
     return reading;
 }
 
-int Fan::GetCurrentPwmDutyPercent() const {
+std::uint8_t Fan::ReadDutyByte() const {
     std::uint8_t duty = 0;
-    if (VornixID) {
-        vornix_.GetCurrentPwmDuty(Channel(), &duty);
+    RequireSuccess(vornix_.GetCurrentPwmDuty(Channel(), &duty), "read the duty of " + Name);
+    return duty;
+}
+
+int Fan::GetCurrentPwmDutyPercent() const {
+    return VornixID ? DutyPercentFromByte(ReadDutyByte()) : 0;
+}
+
+std::uint8_t Fan::MinimumDutyByte() const {
+    if (SensorID != SENSOR_VFAN1) {
+        return 0;
     }
-    return DutyPercentFromByte(duty);
+    std::uint32_t minimum = 0;
+    RequireSuccess(vornix_.GetMinPWM(Channel(), &minimum), "read the minimum duty of " + Name);
+    return static_cast<std::uint8_t>(std::min<std::uint32_t>(minimum, 255));
+}
+
+void Fan::WriteDutyByte(std::uint8_t duty) {
+    // The processor fan never runs below the controller's minimum.
+    const std::uint8_t floor = MinimumDutyByte();
+    RequireSuccess(vornix_.SetCurrentPwmDuty(Channel(), std::max(duty, floor)),
+                   "set the duty of " + Name);
 }
 
 void Fan::SetCurrentPwmDutyPercent(Number percent) {
-    if (GetManualMode() == 0) {
+    if (!VornixID || GetManualMode() == 0) {
         return;
     }
-    if (VornixID) {
-        vornix_.SetCurrentPwmDuty(Channel(), DutyByteFromPercent(percent));
-    }
+    WriteDutyByte(DutyByteFromPercent(percent));
     MarkDirty();
 }
 
@@ -94,7 +133,7 @@ void Fan::SetCurrentPwmDutyPercentButton(Number percent) {
 int Fan::GetMinPwmDutyPercent() const {
     std::uint32_t value = 0;
     if (VornixID) {
-        vornix_.GetMinPWM(Channel(), &value);
+        RequireSuccess(vornix_.GetMinPWM(Channel(), &value), "read the minimum duty of " + Name);
     }
     return DutyPercentFromByte(value);
 }
@@ -102,8 +141,9 @@ int Fan::GetMinPwmDutyPercent() const {
 void Fan::SetMinPwmDutyPercent(Number percent) {
     const double limited = LimitPercent(percent);
     if (VornixID) {
-        vornix_.SetMinPWM(Channel(),
-                          static_cast<std::int32_t>(TruncateToInteger(limited * 0.01 * 255)));
+        RequireSuccess(vornix_.SetMinPWM(Channel(), static_cast<std::int32_t>(
+                                                        TruncateToInteger(limited * 0.01 * 255))),
+                       "set the minimum duty of " + Name);
     }
     MarkDirty();
 }
@@ -111,14 +151,15 @@ void Fan::SetMinPwmDutyPercent(Number percent) {
 double Fan::GetSmoothingValue() const {
     double value = 0;
     if (VornixID) {
-        vornix_.GetSmoothing(Channel(), &value);
+        RequireSuccess(vornix_.GetSmoothing(Channel(), &value), "read the smoothing of " + Name);
     }
     return value;
 }
 
 void Fan::SetSmoothingValue(Number value) {
     if (VornixID) {
-        vornix_.SetSmoothing(Channel(), value.AsDouble());
+        RequireSuccess(vornix_.SetSmoothing(Channel(), value.AsDouble()),
+                       "set the smoothing of " + Name);
     }
     MarkDirty();
 }
@@ -128,7 +169,8 @@ void Fan::SetZoneAssociation(Number value) {
         throw Error(kIntRequired);
     }
     if (VornixID) {
-        vornix_.SetZoneAssociation(Channel(), ToInt32(value));
+        RequireSuccess(vornix_.SetZoneAssociation(Channel(), ToInt32(value)),
+                       "set the zone of " + Name);
     }
 }
 

@@ -20,16 +20,22 @@ public:
         const components::VornixApi& vornix);
 
     // 0 automatic, non-zero manual. A fraction throws "Unexpected data type: int required";
-    // a locked fan ignores the call. The mode is mirrored into the fan-control setup
+    // a locked fan ignores the call. A fan switched to manual keeps the duty it runs at (the
+    // processor fan at least its minimum). The mode is mirrored into the fan-control setup
     // question, and the fan becomes dirty when that question then differs from firmware.
+    // A controller call that fails throws and the mode is not mirrored.
     void SetManualMode(Number flag);
+    // Sets the duty first, then switches to manual, so the fan never runs at another duty
+    // on the way.
+    void SetManualModeAtDuty(Number percent);
+    // Throws when the controller cannot be read, as every reading below does.
     std::int32_t GetManualMode() const;
 
     // Speed (limited to FAN_RPM_MAX) and duty percent; a locked fan reports duty 100.
     FanReading GetCurrentValue() const;
     int GetCurrentPwmDutyPercent() const;
-    // Only in manual mode: limits to 0..100, sends the duty byte and marks the fan dirty.
-    // In automatic mode nothing happens.
+    // Only in manual mode: limits to 0..100 (the processor fan to its minimum duty), sends the
+    // duty byte and marks the fan dirty. In automatic mode nothing happens.
     void SetCurrentPwmDutyPercent(Number percent);
     // As SetCurrentPwmDutyPercent, then announces a change by hand on the message bus.
     void SetCurrentPwmDutyPercentButton(Number percent);
@@ -44,6 +50,14 @@ public:
     std::atomic<bool> Locked{false};
 
 private:
+    // The duty byte the controller reports (in automatic mode, the duty it drives).
+    std::uint8_t ReadDutyByte() const;
+    // The lowest duty byte this fan may be given: the controller's minimum for the processor
+    // fan, 0 for the others.
+    std::uint8_t MinimumDutyByte() const;
+    void WriteDutyByte(std::uint8_t duty);
+    void MirrorMode(bool manual);
+
     CoolingHost& host_;
 };
 

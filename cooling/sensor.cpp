@@ -1,6 +1,8 @@
 #include "cooling/sensor.h"
 
 #include "cooling/cooling_constants.h"
+#include "engine/engine_constants.h"
+#include "platform/error.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,6 +13,13 @@ std::int32_t ToInt32(Number value) {
     const std::int64_t whole = value.AsInteger();
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         whole, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+void RequireSuccess(std::int32_t status, const std::string& what) {
+    if (status != 0) {
+        throw Error(engine::INTERNAL_ERROR, "The fan controller could not " + what + " (status " +
+                                                std::to_string(status) + ")");
+    }
 }
 
 Sensor::Sensor(std::int32_t type, std::int32_t index, const std::string& name,

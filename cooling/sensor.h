@@ -78,4 +78,8 @@ template <typename T> T Accepted(const std::optional<T>& answer) {
 // A whole number for a 32-bit library argument, saturating at the 32-bit range.
 std::int32_t ToInt32(Number value);
 
+// Throws qmon::Error("INTERNAL_ERROR", ...) naming `what` and the status when a fan-controller
+// call did not succeed. Nothing the call should have produced is used after a failure.
+void RequireSuccess(std::int32_t status, const std::string& what);
+
 } // namespace qmon::cooling

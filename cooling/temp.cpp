@@ -111,7 +111,7 @@ TempReading Temp::GetCpuOffsetCurrentValue() const {
 std::optional<Number> Temp::RangeIn(bool celsius) const {
     double raw = 0;
     if (VornixID) {
-        vornix_.GetZoneRange(Channel(), &raw);
+        RequireSuccess(vornix_.GetZoneRange(Channel(), &raw), "read the range of " + Name);
     }
     const Number rounded(RoundHalfAwayFromZero(raw, 2));
     if (!RangeIndex(rounded)) {
@@ -126,7 +126,7 @@ std::optional<Number> Temp::GetTempRange() const {
 
 void Temp::SendRange(double celsius_range) {
     if (VornixID) {
-        vornix_.SetZoneRange(Channel(), celsius_range);
+        RequireSuccess(vornix_.SetZoneRange(Channel(), celsius_range), "set the range of " + Name);
     }
     MarkDirty();
 }
@@ -147,6 +147,15 @@ void Temp::SetRangeIn(Number value, bool celsius) {
     }
 }
 
+void Temp::SetTempRangeCelsius(Number range) {
+    const Number rounded = Number(range.AsDouble()).Round(2);
+    if (!RangeIndex(rounded)) {
+        throw Error(engine::INTERNAL_ERROR, "The range " + range.ToString() + " of " + Name +
+                                                " is not one the fan controller offers");
+    }
+    SendRange(rounded.AsDouble());
+}
+
 void Temp::SetTempRange(Number value) {
     SetRangeIn(value, bCelsius.load());
 }
@@ -155,7 +164,7 @@ Number Temp::LowIn(int kind, bool celsius) const {
     const bool offset = IsOffsetKind(kind);
     std::int32_t raw = 0;
     if (VornixID) {
-        vornix_.GetTempLimit(Channel(), &raw);
+        RequireSuccess(vornix_.GetTempLimit(Channel(), &raw), "read the low limit of " + Name);
     }
     const Number value =
         offset ? ToFahrenheitRange(Number(raw), celsius) : ToFahrenheit(Number(raw), celsius);
@@ -173,7 +182,8 @@ void Temp::SetLowIn(Number value, int kind, bool celsius) {
     const Number limit =
         IsOffsetKind(kind) ? ToCelsiusRange(value, celsius) : ToCelsius(value, celsius);
     if (VornixID) {
-        vornix_.SetTempLimit(Channel(), ToInt32(limit));
+        RequireSuccess(vornix_.SetTempLimit(Channel(), ToInt32(limit)),
+                       "set the low limit of " + Name);
     }
     MarkDirty();
 }
@@ -186,7 +196,8 @@ Number Temp::AllOnIn(int kind, bool celsius) const {
     const bool offset = IsOffsetKind(kind);
     std::int32_t raw = 0;
     if (VornixID) {
-        vornix_.GetAbsoluteLimit(Channel(), &raw);
+        RequireSuccess(vornix_.GetAbsoluteLimit(Channel(), &raw),
+                       "read the all-on limit of " + Name);
     }
     return offset ? ToFahrenheitRange(Number(raw), celsius) : ToFahrenheit(Number(raw), celsius);
 }
@@ -202,7 +213,8 @@ void Temp::SetAllOnIn(Number value, int kind, bool celsius) {
     const Number limit =
         IsOffsetKind(kind) ? ToCelsiusRange(value, celsius) : ToCelsius(value, celsius);
     if (VornixID) {
-        vornix_.SetAbsoluteLimit(Channel(), ToInt32(limit));
+        RequireSuccess(vornix_.SetAbsoluteLimit(Channel(), ToInt32(limit)),
+                       "set the all-on limit of " + Name);
     }
     MarkDirty();
 }

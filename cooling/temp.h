@@ -68,6 +68,17 @@ public:
     // SetTempAllOn with the offset kind, then announce.
     void SetCpuTempOffsetAllOnButton(Number value);
 
+    // The zone's limits in degrees Celsius whatever the display unit, for settings kept in
+    // files: nothing is lost to a round trip through whole Fahrenheit degrees. The range is
+    // absent while the controller holds one outside the range table; a range that is not a
+    // table entry is refused with an error.
+    std::optional<Number> GetTempRangeCelsius() const { return RangeIn(true); }
+    Number GetTempLowCelsius(int kind) const { return LowIn(kind, true); }
+    Number GetTempAllOnCelsius(int kind) const { return AllOnIn(kind, true); }
+    void SetTempRangeCelsius(Number range);
+    void SetTempLowCelsius(Number value, int kind) { SetLowIn(value, kind, true); }
+    void SetTempAllOnCelsius(Number value, int kind) { SetAllOnIn(value, kind, true); }
+
     // Set once by the cooling controller: a locked zone reports only its temperature.
     std::atomic<bool> Locked{false};
     // The display unit; changed only through the cooling controller.

@@ -45,6 +45,10 @@ inline constexpr std::uint32_t BRESSEL_MASK = 8;
 
 // Error kinds raised by the engine and the models.
 inline constexpr const char* INTERNAL_ERROR = "INTERNAL_ERROR";
+// The error kind of a restart the setup-question store refused.
+inline constexpr const char* kRebootFailed = "REBOOT_FAILED";
+// The status Reboot reports when the store has no restart call at all.
+inline constexpr std::int32_t kStatusNoRebootCall = -1;
 inline constexpr const char* GET_FREQUENCY_ERROR = "GET_FREQUENCY_ERROR";
 
 } // namespace qmon::engine

@@ -36,7 +36,9 @@ void Put(const FirmwareSaveTarget& target, std::vector<std::uint32_t>& block, Uq
 void CopyChangedValues(const FirmwareSaveTarget& target, std::vector<std::uint32_t>& block) {
     for (const Uqi uqi : QMON_UQIList) {
         const CMOSQuestion& question = target.question(uqi);
-        if (!question.IsDirty()) {
+        // A question set back to the value read at start after an earlier save of this run
+        // wrote another one is no longer dirty, but the firmware holds the other value.
+        if (!question.IsDirty() && !QuestionDiffersFromBlock(question, block)) {
             continue;
         }
         const std::uint32_t value = question.QuestionGUIValue.load();
@@ -49,7 +51,9 @@ void CopyChangedValues(const FirmwareSaveTarget& target, std::vector<std::uint32
     }
 }
 
-void ApplyCompanionRules(const FirmwareSaveTarget& target, std::vector<std::uint32_t>& block) {
+// Applies the companion rules; returns whether the clock's resume-mode bit must be cleared
+// before the block is written.
+bool ApplyCompanionRules(const FirmwareSaveTarget& target, std::vector<std::uint32_t>& block) {
     const bool kr77220w = target.ProductName == kKR77220W;
     // Memory: the firmware honours hand-set timings only with manual memory control.
     if (AnyChanged(target, {SDRAM_tRASmin_UQI, SDRAM_tCL_UQI, SDRAM_tRCD_UQI, SDRAM_tRP_UQI,
@@ -81,12 +85,7 @@ void ApplyCompanionRules(const FirmwareSaveTarget& target, std::vector<std::uint
                             FSB_Voltage_Override_UQI, Host_Extended_Burn_in_Mode_Percentage_UQI})) {
         Put(target, block, Do_you_wish_to_continue_BurnIn_UQI, 1);
     }
-    if (Changed(target, FSB_Voltage_Override_KR2_UQI)) {
-        if (target.burn_in == nullptr) {
-            throw Error(INTERNAL_ERROR, "No burn-in model to clear the clock's resume-mode bit");
-        }
-        target.burn_in->ClearResModeBit();
-    }
+    return Changed(target, FSB_Voltage_Override_KR2_UQI);
 }
 
 // The question whose value (or its second byte) lies at `offset`, for the error text.
@@ -114,9 +113,7 @@ std::vector<std::uint8_t> BuildSetupBlock(const FirmwareSaveTarget& target, int 
     // Work on a copy: the engine's block changes only once the firmware holds the new one.
     std::vector<std::uint32_t> block = *target.QuestionValueList;
     CopyChangedValues(target, block);
-    if (kind == STANDARD_SAVE) {
-        ApplyCompanionRules(target, block);
-    }
+    const bool clear_resume_bit = kind == STANDARD_SAVE && ApplyCompanionRules(target, block);
     if (block.size() < target.QuestionValueSize) {
         throw Error(INTERNAL_ERROR, "The setup value block is shorter than its size");
     }
@@ -129,18 +126,45 @@ std::vector<std::uint8_t> BuildSetupBlock(const FirmwareSaveTarget& target, int 
         }
         bytes[i] = static_cast<std::uint8_t>(block[i]);
     }
+    // The clock chip changes only once the block is known to be valid.
+    if (clear_resume_bit) {
+        if (target.burn_in == nullptr) {
+            throw Error(INTERNAL_ERROR, "No burn-in model to clear the clock's resume-mode bit");
+        }
+        target.burn_in->ClearResModeBit();
+    }
     return bytes;
+}
+
+bool QuestionDiffersFromBlock(const CMOSQuestion& question,
+                              const std::vector<std::uint32_t>& block) {
+    const std::size_t offset = question.QuestionValueOffset;
+    const bool wide = question.QuestionValueLength == 2;
+    if (offset + (wide ? 1 : 0) >= block.size()) {
+        return false;
+    }
+    std::uint32_t held = block[offset];
+    if (wide) {
+        held |= block[offset + 1] << 8;
+    }
+    return held != question.QuestionGUIValue.load();
 }
 
 void SaveSettingsToFirmware(const FirmwareSaveTarget& target, int kind) {
     if (target.SetupAccess == nullptr || target.Quilm.SetVariable == nullptr) {
         throw Error(INTERNAL_ERROR, "The firmware variable service is not available");
     }
-    const std::vector<std::uint8_t> bytes = BuildSetupBlock(target, kind);
     const SetupVariableAccess& access = *target.SetupAccess;
-    if (access.size != bytes.size()) {
+    // A size of 0 would delete the variable.
+    if (access.size == 0 || access.size != target.QuestionValueSize) {
         throw Error(INTERNAL_ERROR, "The setup value block's size does not match its read");
     }
+    // What the fan controller will write is read first: a controller that cannot give it
+    // stops the save before any variable changes.
+    if (target.cooling != nullptr) {
+        target.cooling->PrepareSave();
+    }
+    const std::vector<std::uint8_t> bytes = BuildSetupBlock(target, kind);
     if (target.Quilm.SetVariable(access.name.data(), access.guid.data(), access.attributes,
                                  access.size, bytes.data()) != 0) {
         throw Error(INTERNAL_ERROR, kSetupWriteError);

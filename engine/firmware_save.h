@@ -41,9 +41,15 @@ struct FirmwareSaveTarget {
 // that does not fit its bytes throws qmon::Error("INTERNAL_ERROR", ...) naming the question.
 std::vector<std::uint8_t> BuildSetupBlock(const FirmwareSaveTarget& target, int kind);
 
-// Save(kind): builds the block, writes it with SetVariable ("INTERNAL_ERROR", "Not able to
-// obtain Larkmoor QMON Data information from the Torvel DLL" when the service refuses), keeps
-// it as the engine's value block and lets the cooling controller write its data.
+// True when the bytes `block` holds at the question's offset are not its GUI value (false
+// when the question lies beyond the block).
+bool QuestionDiffersFromBlock(const CMOSQuestion& question,
+                              const std::vector<std::uint32_t>& block);
+
+// Save(kind): lets the cooling controller read what it will write (its failure stops the
+// save before anything is written), builds the block, writes it with SetVariable ("INTERNAL_ERROR",
+// "Not able to obtain Larkmoor QMON Data information from the Torvel DLL" when the service
+// refuses), keeps it as the engine's value block and lets the cooling controller write its data.
 void SaveSettingsToFirmware(const FirmwareSaveTarget& target, int kind);
 
 // SaveAndReboot: nothing at all when `allow_save` says there is nothing to save; otherwise

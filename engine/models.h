@@ -25,6 +25,9 @@ public:
     virtual ~CoolingModel() = default;
     virtual bool IsDirty() = 0;
     virtual int GetStrayn6Type() = 0; // STRAYN6E or STRAYN6P
+    // Reads and checks what SaveAndReboot will write, before the save writes anything else;
+    // throws when it cannot, so a failed read leaves every firmware variable as it was.
+    virtual void PrepareSave() {}
     virtual void SaveAndReboot() = 0;
 };
 

@@ -57,6 +57,13 @@ std::string FsbPercentLabel(std::int8_t direction, std::int8_t percent) {
     return label;
 }
 
+namespace {
+// Types 0 to 8 take values from their payload; the others are skipped whole.
+bool RecordUsesPayload(std::uint32_t type) {
+    return type <= 8;
+}
+} // namespace
+
 PlatformData ParsePlatformDataRecords(std::span<const std::uint8_t> bytes) {
     PlatformData data;
     const ByteReader reader(bytes);
@@ -67,6 +74,10 @@ PlatformData ParsePlatformDataRecords(std::span<const std::uint8_t> bytes) {
         const std::uint32_t type = reader.U32(offset, "record type");
         const std::string record = RecordName(type, start);
         if (!reader.Fits(offset + kHeaderSize, kFirstWordSize)) {
+            // A header of a type that takes nothing from its payload may end the bytes.
+            if (!RecordUsesPayload(type)) {
+                break;
+            }
             throw Error(INTERNAL_ERROR, record + " is cut short: its first payload word " +
                                             "runs past the " + std::to_string(reader.size()) +
                                             " valid bytes");

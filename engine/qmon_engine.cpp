@@ -1,5 +1,7 @@
 #include "engine/qmon_engine.h"
 
+#include "engine/firmware_save.h"
+
 #include "platform/error.h"
 #include "platform/locale.h"
 
@@ -239,7 +241,10 @@ int QMONEngine::AllowSave() const {
         return 1;
     }
     for (const Uqi uqi : QMON_UQIList) {
-        if (CMOS->Question(uqi).IsDirty()) {
+        const CMOSQuestion& question = CMOS->Question(uqi);
+        // Also a question that an earlier, partly failed save of this run left different in
+        // the firmware.
+        if (question.IsDirty() || QuestionDiffersFromBlock(question, QuestionValueList)) {
             return 1;
         }
     }
@@ -247,8 +252,13 @@ int QMONEngine::AllowSave() const {
 }
 
 void QMONEngine::Reboot() const {
-    if (Torvel.RebootSystem != nullptr) {
-        Torvel.RebootSystem();
+    const std::int32_t status =
+        Torvel.RebootSystem != nullptr ? Torvel.RebootSystem() : kStatusNoRebootCall;
+    if (status != 0) {
+        throw Error(kRebootFailed, "The settings are saved, but the system could not be restarted "
+                                   "(status " +
+                                       std::to_string(status) +
+                                       "). They take effect at the next restart.");
     }
 }
 

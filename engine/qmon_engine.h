@@ -75,7 +75,9 @@ public:
 
     // 1 when the cooling controller or any question of QMON_UQIList has a pending change.
     int AllowSave() const;
-    // Asks the setup-question store to restart the machine; the result is not examined.
+    // Asks the setup-question store to restart the machine. A refusal throws
+    // qmon::Error(kRebootFailed, ...) telling the user that the settings take effect at the
+    // next restart; the program then keeps running.
     void Reboot() const;
 
     // "InitialRunFlag": its data, or absent when the value does not exist. A missing

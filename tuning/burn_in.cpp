@@ -169,9 +169,12 @@ void BurnIn::Construct() {
     // Step 8: the choice texts that match the clock as it runs now, in whole MHz.
     const FrequencyTriple running = CurrentFrequencies();
     std::optional<std::string> fsb_label;
-    for (const engine::FsbStep& step : board_.fsbFrequencySSDList) {
+    std::optional<std::size_t> fsb_position;
+    for (std::size_t i = 0; i < board_.fsbFrequencySSDList.size(); ++i) {
+        const engine::FsbStep& step = board_.fsbFrequencySSDList[i];
         if (WholeMHz(step.frequency) == WholeMHz(running[FSB_FREQUENCY])) {
             fsb_label = step.label;
+            fsb_position = i;
         }
     }
     if (!fsb_label) {
@@ -204,6 +207,8 @@ void BurnIn::Construct() {
         return *text;
     };
     cmosClockSettings_[FSB_FREQUENCY] = *fsb_label;
+    // The choice starts at the step the clock runs at, not at the first step.
+    fsbChoice_ = *fsb_position;
     cmosClockSettings_[PCIE_FREQUENCY] =
         bus_text(board_.pcieFrequencySSDList, uqi::PCI_Express_Burn_in_Mode_UQI,
                  running[PCIE_FREQUENCY], "PCI Express");
@@ -239,7 +244,30 @@ int BurnIn::EnableBurnIn() {
 int BurnIn::DisableBurnIn() {
     SetBurnInQuestions(0);
     burnInFlag = false;
+    std::lock_guard lock(mutex_);
+    requestedClockMode_ = MODE_DEFAULT;
     return SUCCESS;
+}
+
+BurnInChoices BurnIn::SaveChoices() const {
+    BurnInChoices choices;
+    choices.enabled = burnInFlag.load();
+    choices.requestedClockMode = requestedClockMode();
+    choices.fsbChoice = fsbChoice_.load();
+    for (const engine::Uqi id : engine::QMON_BURNIN_UQIList) {
+        choices.questions.emplace_back(id, Question(id).QuestionGUIValue.load());
+    }
+    return choices;
+}
+
+void BurnIn::RestoreChoices(const BurnInChoices& choices) {
+    for (const auto& [id, value] : choices.questions) {
+        Question(id).QuestionGUIValue = value;
+    }
+    burnInFlag = choices.enabled;
+    fsbChoice_ = choices.fsbChoice;
+    std::lock_guard lock(mutex_);
+    requestedClockMode_ = choices.requestedClockMode;
 }
 
 bool BurnIn::IsDirty() const {
@@ -324,23 +352,28 @@ std::string BurnIn::GetfsbQuestionValue() {
 
 int BurnIn::SetfsbQuestionValue(const std::string& label) {
     const auto& steps = board_.fsbFrequencySSDList;
+    std::optional<std::size_t> position;
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        const engine::FsbStep& step = steps[i];
-        if (step.label != label) {
-            continue;
+        if (steps[i].label == label) {
+            position = i;
         }
-        fsbChoice_ = i;
-        if (board_.FsbUsesPercentage) {
-            Question(uqi::Host_Burn_in_Mode_Type_UQI).QuestionGUIValue =
-                static_cast<std::uint32_t>(step.direction);
-            const engine::Uqi percent_question =
-                burnInExtendedMode_ ? uqi::Host_Extended_Burn_in_Mode_Percentage_UQI
-                                    : uqi::Host_Burn_in_Mode_Percentage_UQI;
-            Question(percent_question).QuestionGUIValue = static_cast<std::uint32_t>(step.value);
-        } else {
-            Question(uqi::FSB_Frequency_MHz_UQI).QuestionGUIValue =
-                static_cast<std::uint32_t>(step.value);
-        }
+    }
+    if (!position) {
+        throw Error("INTERNAL_ERROR",
+                    "The front-side bus choice \"" + label + "\" is not offered on this board");
+    }
+    const engine::FsbStep& step = steps[*position];
+    fsbChoice_ = *position;
+    if (board_.FsbUsesPercentage) {
+        Question(uqi::Host_Burn_in_Mode_Type_UQI).QuestionGUIValue =
+            static_cast<std::uint32_t>(step.direction);
+        const engine::Uqi percent_question = burnInExtendedMode_
+                                                 ? uqi::Host_Extended_Burn_in_Mode_Percentage_UQI
+                                                 : uqi::Host_Burn_in_Mode_Percentage_UQI;
+        Question(percent_question).QuestionGUIValue = static_cast<std::uint32_t>(step.value);
+    } else {
+        Question(uqi::FSB_Frequency_MHz_UQI).QuestionGUIValue =
+            static_cast<std::uint32_t>(step.value);
     }
     RequestFreeMode();
     return SUCCESS;
@@ -367,6 +400,11 @@ int BurnIn::SetpciQuestionValue(const std::string& text) {
 }
 
 int BurnIn::ApplyNow() {
+    if (requestedClockMode() == MODE_DEFAULT) {
+        // Burn-in was switched off: the chosen steps are not for the clock. It runs its
+        // defaults after the next start (a reboot when it runs free now); nothing is set.
+        return IsRebootRequired() ? FAIL : SUCCESS;
+    }
     const auto& fsb_steps = board_.fsbFrequencySSDList;
     const auto& pcie_steps = board_.pcieFrequencySSDList;
     const auto& pci_steps = board_.pciFrequencySSDList;

@@ -72,6 +72,15 @@ struct BurnInBoard {
     std::function<engine::CMOSQuestion&(engine::Uqi)> question;
 };
 
+// What a burn-in change can alter: the enable flag, the requested clock mode, the chosen FSB
+// step and the burn-in questions' GUI values.
+struct BurnInChoices {
+    bool enabled = false;
+    std::optional<int> requestedClockMode;
+    std::size_t fsbChoice = 0;
+    std::vector<std::pair<engine::Uqi, std::uint32_t>> questions;
+};
+
 class BurnIn : public engine::BurnInModel {
 public:
     // Loads the clock library from the install directory named in the engine's registry
@@ -89,7 +98,12 @@ public:
     const ClockConfiguration& GetConfiguration() const { return clockConfiguration; }
 
     int EnableBurnIn();
+    // Burn-in off: the firmware starts the clock at its defaults, so the clock mode asked
+    // for is the default one (a reboot is required when the clock runs free now).
     int DisableBurnIn();
+    // For undoing a change that failed half-way.
+    BurnInChoices SaveChoices() const;
+    void RestoreChoices(const BurnInChoices& choices);
     bool IsDirty() const;
     bool IsRebootRequired() const;
     void RestoreDefaults();
@@ -101,13 +115,14 @@ public:
     // The choices. The default-language flag of the original interface has no effect and
     // is left out.
     std::string GetfsbQuestionValue();
+    // A label that no step has throws and changes nothing.
     int SetfsbQuestionValue(const std::string& label);
     std::string GetpcieQuestionValue() const;
     std::string GetpciQuestionValue() const;
     int SetpcieQuestionValue(const std::string& text);
     int SetpciQuestionValue(const std::string& text);
-    // SUCCESS when the chosen frequencies were set in the clock, FAIL when they wait for the
-    // reboot.
+    // SUCCESS when the chosen frequencies were set in the clock (or, with burn-in off, when
+    // nothing needs setting), FAIL when they wait for the reboot.
     int ApplyNow();
 
     // Frequencies for the gauges (MHz); the FSB reading is four times the bus clock.

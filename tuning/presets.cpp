@@ -5,9 +5,11 @@
 #include "engine/qmon_engine.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
+#include "platform/log_file.h"
 #include "tuning/default_temps.h"
 #include "tuning/preset_numbers.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -19,6 +21,11 @@ namespace {
 
 constexpr const char* kWriteError = "Not able to write data to file";
 
+constexpr std::int64_t kMaxZoneCelsius = 110;
+// The program's error log in the working directory.
+constexpr const char* kProgramLog = "error.out";
+constexpr std::int64_t kMinCpuOffset = -99;
+
 Error InvalidPreset() {
     return Error("Invalid Preset", "Invalid preset selected");
 }
@@ -26,15 +33,6 @@ Error InvalidPreset() {
 std::string Format(const Number& value) {
     return value.IsInteger() ? FormatPresetInteger(value.AsInteger())
                              : FormatPresetFraction(value.AsDouble());
-}
-
-// Celsius -> Fahrenheit of a whole number of degrees, as the file's conversions do it:
-// integer arithmetic with the division rounding down.
-Number ToFahrenheit(Number celsius) {
-    return celsius * Number(9) / Number(5) + Number(32);
-}
-Number FromFahrenheit(Number fahrenheit) {
-    return (fahrenheit - Number(32)) * Number(5) / Number(9);
 }
 
 // Removes "<path>.tmp.XXXXXX" files that a write killed before its rename left behind.
@@ -79,8 +77,10 @@ void WriteConfigDataToFile(const std::string& path, const PresetFile& file) {
 
 Presets::Presets(engine::QMONEngine& engine, cooling::Cooling& cooling, BurnIn& burn_in,
                  engine::CMOS& /*cmos*/)
-    : Presets(PresetsBoard{&engine.registry(), engine.ProductName, &engine.CpuTempIsOffset},
-              cooling, burn_in) {}
+    : Presets(
+          PresetsBoard{&engine.registry(), engine.ProductName, &engine.CpuTempIsOffset,
+                       [](const std::string& text) { platform::WriteLogLine(kProgramLog, text); }},
+          cooling, burn_in) {}
 
 Presets::Presets(PresetsBoard board, cooling::Cooling& cooling, BurnIn& burn_in)
     : board_(std::move(board)), cooling_(cooling), burn_in_(burn_in),
@@ -123,6 +123,18 @@ Number Presets::Integer(const std::string& key) const {
     return Number(ParsePresetInteger(Value(key), PresetSections().at(PresetNumber) + "." + key));
 }
 
+Error Presets::BadValue(const std::string& key, const std::string& text,
+                        const std::string& why) const {
+    return Error("The preset file's value " + key + " = " + text + " in [" +
+                 PresetSections().at(PresetNumber) + "] cannot be applied: " + why);
+}
+
+void Presets::Note(const std::string& text) {
+    if (noted_.insert(text).second && board_.log) {
+        board_.log(text);
+    }
+}
+
 Number Presets::Required(const std::optional<Number>& limit) {
     if (!limit) {
         throw Error("INTERNAL_ERROR", "The processor's thermal limit is not known");
@@ -137,39 +149,129 @@ std::pair<bool, bool> Presets::LoadPreset(int number) {
     }
     PresetNumber = number;
     LoadPresetFromConfig();
-    SetBurnInToPresets();
+    // Every key the preset needs is read and checked before anything changes.
+    const BurnInPlan burn_in = PlanBurnIn();
+    const CoolingPlan cooling = PlanCooling();
+
+    const BurnInChoices before = burn_in_.SaveChoices();
+    try {
+        ApplyBurnIn(burn_in);
+        if (!bRequiredReboot) {
+            // The clock goes first: a frequency the clock refuses leaves the cooling as it was
+            // and the burn-in choices as they were.
+            burn_in_.ApplyNow();
+        }
+    } catch (...) {
+        burn_in_.RestoreChoices(before);
+        throw;
+    }
     if (!bRequiredReboot) {
-        SetCoolingToPresets();
-        burn_in_.ApplyNow();
+        ApplyCooling(cooling);
     }
     return {bOptionalReboot, bRequiredReboot};
 }
 
-void Presets::SetBurnInToPresets() {
-    std::string fsb;
+Presets::BurnInPlan Presets::PlanBurnIn() const {
+    BurnInPlan plan;
     if (IsKR77220W()) {
-        fsb = Value("fsbmodenumeric");
-        if (fsb == "Default") {
-            fsb = Format(Number(burn_in_.GetBaseFrequency()[FSB_FREQUENCY]).Truncate());
+        plan.fsb = Value("fsbmodenumeric");
+        if (plan.fsb == "Default") {
+            plan.fsb = Format(Number(burn_in_.GetBaseFrequency()[FSB_FREQUENCY]).Truncate());
         }
     } else {
-        fsb = Value("fsbmode");
+        plan.fsb = Value("fsbmode");
     }
-    const std::string pcie = Value("pciemode");
-    const std::string pci = Value("pcimode");
+    plan.pcie = Value("pciemode");
+    plan.pci = Value("pcimode");
     const Number bimode = Integer("bimode");
-    if (bimode != Number(0)) {
+    plan.enable = bimode != Number(0);
+    if (plan.enable) {
+        RequireChoice("fsbmode", plan.fsb, burn_in_.fsbOptionList());
+        RequireChoice("pciemode", plan.pcie, burn_in_.pcieOptionList());
+        if (!IsKR77220W()) {
+            RequireChoice("pcimode", plan.pci, burn_in_.pciOptionList());
+        }
+    }
+    return plan;
+}
+
+void Presets::RequireChoice(const std::string& key, const std::string& text,
+                            const std::vector<std::string>& choices) const {
+    if (std::find(choices.begin(), choices.end(), text) == choices.end()) {
+        throw BadValue(key, text, "this board offers no such burn-in choice");
+    }
+}
+
+void Presets::ApplyBurnIn(const BurnInPlan& plan) {
+    if (plan.enable) {
         burn_in_.EnableBurnIn();
-        burn_in_.SetfsbQuestionValue(fsb);
-        burn_in_.SetpcieQuestionValue(pcie);
-        burn_in_.SetpciQuestionValue(pci);
+        burn_in_.SetfsbQuestionValue(plan.fsb);
+        burn_in_.SetpcieQuestionValue(plan.pcie);
+        if (!IsKR77220W() || !plan.pci.empty()) {
+            burn_in_.SetpciQuestionValue(plan.pci);
+        }
     } else {
         burn_in_.DisableBurnIn();
     }
     bRequiredReboot = burn_in_.IsRebootRequired();
 }
 
+void Presets::SetBurnInToPresets() {
+    ApplyBurnIn(PlanBurnIn());
+}
+
+Number Presets::CheckedFraction(const std::string& key, double low, double high) const {
+    const Number value = Fraction(key);
+    if (value.AsDouble() < low || value.AsDouble() > high) {
+        throw BadValue(key, Value(key),
+                       "it lies outside " + Format(Number(low)) + " to " + Format(Number(high)));
+    }
+    return value;
+}
+
+Number Presets::CheckedInteger(const std::string& key, std::int64_t low, std::int64_t high) const {
+    const Number value = Integer(key);
+    if (value.AsInteger() < low || value.AsInteger() > high) {
+        throw BadValue(key, Value(key),
+                       "it lies outside " + FormatPresetInteger(low) + " to " +
+                           FormatPresetInteger(high));
+    }
+    return value;
+}
+
+Number Presets::CheckedRange(const std::string& key) const {
+    const Number range = Fraction(key);
+    const double rounded = Number(range.AsDouble()).Round(2).AsDouble();
+    if (std::find(cooling::VORNIX_ZONE_RANGE_LIST.begin(), cooling::VORNIX_ZONE_RANGE_LIST.end(),
+                  rounded) == cooling::VORNIX_ZONE_RANGE_LIST.end()) {
+        throw BadValue(key, Value(key), "the fan controller offers no such zone range");
+    }
+    return Number(rounded);
+}
+
+Number Presets::OffsetTheControllerTakes(const std::string& key, Number offset) {
+    if (offset.AsInteger() < kMinCpuOffset) {
+        throw BadValue(key, Value(key),
+                       "an offset lies between " + FormatPresetInteger(kMinCpuOffset) + " and 0");
+    }
+    if (offset.AsInteger() <= 0) {
+        return offset;
+    }
+    Note("The preset file gives " + key + " = " + Value(key) + " in [" +
+         PresetSections().at(PresetNumber) +
+         "]; the fan controller takes no offset above 0, so 0 is applied.");
+    return Number(0);
+}
+
 void Presets::SetLimitedCoolingPresets(bool cpu_manual, bool system_manual) {
+    CoolingPlan plan;
+    PlanDuties(plan, cpu_manual, system_manual);
+    for (const auto& [fan, duty] : plan.duties) {
+        fan->SetCurrentPwmDutyPercent(duty);
+    }
+}
+
+void Presets::PlanDuties(CoolingPlan& plan, bool cpu_manual, bool system_manual) const {
     for (cooling::Fan* fan : cooling_.FanList()) {
         const char* key = nullptr;
         switch (fan->SensorID) {
@@ -189,77 +291,115 @@ void Presets::SetLimitedCoolingPresets(bool cpu_manual, bool system_manual) {
             break;
         }
         if (key != nullptr) {
-            fan->SetCurrentPwmDutyPercent(Fraction(key));
+            plan.duties.emplace_back(fan, CheckedFraction(key, 0, 100));
+        }
+    }
+}
+
+Presets::CoolingPlan Presets::PlanCooling() {
+    CoolingPlan plan;
+    plan.cpu_manual = Value("cpufanmanualmode") == "1";
+    plan.system_manual = Value("systemfansmanualmode") == "1";
+    PlanDuties(plan, plan.cpu_manual, plan.system_manual);
+    if (plan.cpu_manual && plan.system_manual) {
+        return plan;
+    }
+    plan.min_off = CheckedInteger("minoff", 0, 1);
+
+    const bool offset = CpuTempIsOffset();
+    for (cooling::Temp* temp : cooling_.TempList()) {
+        ZonePlan zone;
+        zone.temp = temp;
+        if (temp->SensorID == cooling::SENSOR_TEMP_CPU) {
+            if (plan.cpu_manual) {
+                continue;
+            }
+            zone.processor = true;
+            zone.range = CheckedRange("temp1temprange");
+            if (offset) {
+                // The file's values are offsets below the thermal limit already.
+                zone.kind = cooling::TEMP_TYPE_OFFSET;
+                zone.low =
+                    OffsetTheControllerTakes("temp1templow", Fraction("temp1templow").Truncate());
+                zone.all_on = OffsetTheControllerTakes("temp1tempallon", Integer("temp1tempallon"));
+            } else {
+                const Number t = Required(cooling_.GetCpuMaxTemp());
+                zone.kind = cooling::TEMP_TYPE_ABSOLUTE;
+                zone.low = (t + Fraction("temp1templow")).Truncate();
+                zone.all_on = (t + Integer("temp1tempallon")).Truncate();
+                if (zone.low.AsInteger() < 0 || (zone.low + zone.range).AsDouble() > t.AsDouble()) {
+                    throw BadValue("temp1templow", Value("temp1templow"),
+                                   "the processor zone must lie between 0 and its thermal limit " +
+                                       Format(t) + " °C");
+                }
+                if (zone.all_on.AsInteger() < 0 || zone.all_on.AsInteger() > kMaxZoneCelsius) {
+                    throw BadValue("temp1tempallon", Value("temp1tempallon"),
+                                   "the all-on limit must lie between 0 and " +
+                                       FormatPresetInteger(kMaxZoneCelsius) + " °C");
+                }
+            }
+        } else if (temp->SensorID == cooling::SENSOR_TEMP_ZONE_2 ||
+                   temp->SensorID == cooling::SENSOR_TEMP_ZONE_3) {
+            if (plan.system_manual) {
+                continue;
+            }
+            const std::string prefix =
+                temp->SensorID == cooling::SENSOR_TEMP_ZONE_2 ? "temp2" : "temp3";
+            zone.kind = cooling::TEMP_TYPE_ABSOLUTE;
+            zone.range = CheckedRange(prefix + "temprange");
+            zone.all_on = CheckedInteger(prefix + "tempallon", 0, kMaxZoneCelsius);
+            zone.low = CheckedInteger(prefix + "templow", 0, kMaxZoneCelsius);
+            if ((zone.low + zone.range).AsDouble() > kMaxZoneCelsius) {
+                throw BadValue(prefix + "templow", Value(prefix + "templow"),
+                               "low limit and range together pass " +
+                                   FormatPresetInteger(kMaxZoneCelsius) + " °C");
+            }
+        } else {
+            continue;
+        }
+        plan.zones.push_back(zone);
+    }
+    return plan;
+}
+
+void Presets::ApplyCooling(const CoolingPlan& plan) {
+    // A fan taken over by hand gets its duty before the switch, so it never runs at a stale
+    // one on the way.
+    for (const auto& [fan, duty] : plan.duties) {
+        fan->SetManualModeAtDuty(duty);
+    }
+    if (plan.cpu_manual) {
+        cooling_.SetManualModeCpu(1);
+    }
+    if (plan.system_manual) {
+        cooling_.SetManualModeSystem(1);
+    }
+    if (plan.cpu_manual && plan.system_manual) {
+        return;
+    }
+    if (!plan.cpu_manual) {
+        cooling_.SetManualModeCpu(0);
+    }
+    if (!plan.system_manual) {
+        cooling_.SetManualModeSystem(0);
+    }
+    if (plan.min_off) {
+        cooling_.SetMinOff(*plan.min_off);
+    }
+    for (const ZonePlan& zone : plan.zones) {
+        zone.temp->SetTempRangeCelsius(zone.range);
+        if (zone.processor) {
+            zone.temp->SetTempLowCelsius(zone.low, zone.kind);
+            zone.temp->SetTempAllOnCelsius(zone.all_on, zone.kind);
+        } else {
+            zone.temp->SetTempAllOnCelsius(zone.all_on, zone.kind);
+            zone.temp->SetTempLowCelsius(zone.low, zone.kind);
         }
     }
 }
 
 void Presets::SetCoolingToPresets() {
-    const bool cpu_manual = Value("cpufanmanualmode") == "1";
-    const bool system_manual = Value("systemfansmanualmode") == "1";
-    if (cpu_manual) {
-        cooling_.SetManualModeCpu(1);
-    }
-    if (system_manual) {
-        cooling_.SetManualModeSystem(1);
-    }
-    SetLimitedCoolingPresets(cpu_manual, system_manual);
-    if (cpu_manual && system_manual) {
-        return;
-    }
-    if (!cpu_manual) {
-        cooling_.SetManualModeCpu(0);
-    }
-    if (!system_manual) {
-        cooling_.SetManualModeSystem(0);
-    }
-    const bool celsius = cooling_.GetCelsiusFlag();
-    const std::optional<Number> limit = cooling_.GetCpuMaxTemp();
-    cooling_.SetMinOff(Integer("minoff"));
-
-    const bool offset = CpuTempIsOffset();
-    for (cooling::Temp* temp : cooling_.TempList()) {
-        if (temp->SensorID == cooling::SENSOR_TEMP_CPU) {
-            if (cpu_manual) {
-                continue;
-            }
-            const Number t = Required(limit);
-            Number range = Fraction("temp1temprange");
-            Number all_on = (t + Integer("temp1tempallon")).Truncate();
-            Number low = (t + Fraction("temp1templow")).Truncate();
-            if (!celsius) {
-                range = range * Number(1.8);
-                if (offset) {
-                    all_on = (all_on * Number(9) / Number(5)).Truncate();
-                    low = (low * Number(9) / Number(5)).Truncate();
-                } else {
-                    all_on = ToFahrenheit(all_on).Truncate();
-                    low = ToFahrenheit(low).Truncate();
-                }
-            }
-            const int kind = offset ? cooling::TEMP_TYPE_OFFSET : cooling::TEMP_TYPE_ABSOLUTE;
-            temp->SetTempRange(range);
-            temp->SetTempLow(low, kind);
-            temp->SetTempAllOn(all_on, kind);
-        } else if (temp->SensorID == cooling::SENSOR_TEMP_ZONE_2 ||
-                   temp->SensorID == cooling::SENSOR_TEMP_ZONE_3) {
-            if (system_manual) {
-                continue;
-            }
-            const std::string zone = temp->SensorID == cooling::SENSOR_TEMP_ZONE_2 ? "2" : "3";
-            Number range = Fraction("temp" + zone + "temprange");
-            Number all_on = Integer("temp" + zone + "tempallon");
-            Number low = Integer("temp" + zone + "templow");
-            if (!celsius) {
-                range = range * Number(1.8);
-                all_on = ToFahrenheit(all_on);
-                low = ToFahrenheit(low);
-            }
-            temp->SetTempRange(range);
-            temp->SetTempAllOn(all_on, cooling::TEMP_TYPE_ABSOLUTE);
-            temp->SetTempLow(low, cooling::TEMP_TYPE_ABSOLUTE);
-        }
-    }
+    ApplyCooling(PlanCooling());
 }
 
 void Presets::SavePresetToConfig(int number) {
@@ -278,62 +418,49 @@ void Presets::SavePresetToConfig(int number) {
 }
 
 void Presets::SaveCoolingInfoToConfig(PresetFile& file, const std::string& section) {
-    const bool celsius = cooling_.GetCelsiusFlag();
+    // Everything is read in degrees Celsius whatever the display unit, so a preset stored
+    // and applied again gives back the same limits.
     const bool offset = CpuTempIsOffset();
-    std::optional<Number> limit = cooling_.GetCpuMaxTemp();
-    if (!celsius && limit) {
-        limit = offset ? (*limit * Number(1.8)).Truncate()
-                       : (*limit * Number(1.8) + Number(32)).Truncate();
-    }
     file.Set(section, "minoff", cooling_.GetMinOff() ? "1" : "0");
     const bool cpu_manual = cooling_.GetCpuFanMode() != 0;
     const bool system_manual = cooling_.GetSystemFanMode() != 0;
 
     for (cooling::Temp* temp : cooling_.TempList()) {
+        std::string prefix;
+        Number low;
+        Number all_on;
         if (temp->SensorID == cooling::SENSOR_TEMP_CPU) {
             if (cpu_manual) {
                 continue;
             }
-            const Number t = Required(limit);
-            const int kind = offset ? cooling::TEMP_TYPE_OFFSET : cooling::TEMP_TYPE_ABSOLUTE;
-            std::optional<Number> range = temp->GetTempRange();
-            Number low = (temp->GetTempLow(kind) - t).Truncate();
-            Number all_on = (temp->GetTempAllOn(kind) - t).Truncate();
-            if (!celsius) {
-                low = (low * Number(5) / Number(9)).Truncate();
-                all_on = (all_on * Number(5) / Number(9)).Truncate();
-                if (range) {
-                    range = *range * Number(5) / Number(9);
-                }
+            prefix = "temp1";
+            if (offset) {
+                // Offsets are relative to the thermal limit already.
+                low = temp->GetTempLowCelsius(cooling::TEMP_TYPE_OFFSET);
+                all_on = temp->GetTempAllOnCelsius(cooling::TEMP_TYPE_OFFSET);
+            } else {
+                const Number t = Required(cooling_.GetCpuMaxTemp());
+                low = (temp->GetTempLowCelsius(cooling::TEMP_TYPE_ABSOLUTE) - t).Truncate();
+                all_on = (temp->GetTempAllOnCelsius(cooling::TEMP_TYPE_ABSOLUTE) - t).Truncate();
             }
-            file.Set(section, "temp1templow", Format(low));
-            // A range outside the range table reads as absent: the stored range is kept.
-            if (range) {
-                file.Set(section, "temp1temprange", Format(*range));
-            }
-            file.Set(section, "temp1tempallon", Format(all_on));
         } else if (temp->SensorID == cooling::SENSOR_TEMP_ZONE_2 ||
                    temp->SensorID == cooling::SENSOR_TEMP_ZONE_3) {
             if (system_manual) {
                 continue;
             }
-            const std::string zone = temp->SensorID == cooling::SENSOR_TEMP_ZONE_2 ? "2" : "3";
-            Number low = temp->GetTempLow(cooling::TEMP_TYPE_ABSOLUTE);
-            std::optional<Number> range = temp->GetTempRange();
-            Number all_on = temp->GetTempAllOn(cooling::TEMP_TYPE_ABSOLUTE);
-            if (!celsius) {
-                low = FromFahrenheit(low);
-                all_on = FromFahrenheit(all_on);
-                if (range) {
-                    range = *range * Number(5) / Number(9);
-                }
-            }
-            file.Set(section, "temp" + zone + "templow", Format(low));
-            if (range) {
-                file.Set(section, "temp" + zone + "temprange", Format(*range));
-            }
-            file.Set(section, "temp" + zone + "tempallon", Format(all_on));
+            prefix = temp->SensorID == cooling::SENSOR_TEMP_ZONE_2 ? "temp2" : "temp3";
+            low = temp->GetTempLowCelsius(cooling::TEMP_TYPE_ABSOLUTE);
+            all_on = temp->GetTempAllOnCelsius(cooling::TEMP_TYPE_ABSOLUTE);
+        } else {
+            continue;
         }
+        const std::optional<Number> range = temp->GetTempRangeCelsius();
+        file.Set(section, prefix + "templow", Format(low));
+        // A range outside the range table reads as absent: the stored range is kept.
+        if (range) {
+            file.Set(section, prefix + "temprange", Format(*range));
+        }
+        file.Set(section, prefix + "tempallon", Format(all_on));
     }
 
     if (cpu_manual) {

@@ -8,14 +8,19 @@
 
 #include "cooling/cooling.h"
 #include "cooling/number.h"
+#include "platform/error.h"
 #include "platform/registry.h"
 #include "tuning/burn_in.h"
 #include "tuning/preset_file.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qmon::engine {
 class QMONEngine;
@@ -45,6 +50,9 @@ struct PresetsBoard {
     std::string ProductName;
     // The engine's flag; it is decided after the models are built, so it is read at use.
     const int* CpuTempIsOffset = nullptr;
+    // Where a note about a value adjusted on the way goes (the program's error log);
+    // nothing when empty.
+    std::function<void(const std::string&)> log;
 };
 
 class Presets {
@@ -56,11 +64,15 @@ public:
     Presets(const Presets&) = delete;
     Presets& operator=(const Presets&) = delete;
 
-    // Applies preset 1..6: the burn-in part, then, when no reboot is needed, the cooling
-    // part and the frequencies at once. Returns (optional reboot, required reboot).
-    // "Invalid Preset", "Invalid preset selected" for another number.
+    // Applies preset 1..6: the burn-in part, then, when no reboot is needed, the frequencies
+    // at once and the cooling part. Returns (optional reboot, required reboot). "Invalid
+    // Preset", "Invalid preset selected" for another number. Every value the preset needs is
+    // read and range-checked first: a missing or bad value, or a choice this board lacks,
+    // throws before anything changes; a clock that refuses the frequencies puts the burn-in
+    // choices back and leaves the cooling untouched.
     std::pair<bool, bool> LoadPreset(int number);
-    // Applies the cooling part of the preset last loaded.
+    // Applies the cooling part of the preset last loaded, checked whole first. Limits go to
+    // the controller in degrees Celsius whatever the display unit.
     void SetCoolingToPresets();
     // Stores the current cooling and burn-in settings into user preset 1..3. The file is
     // replaced only after every value is set; any failure leaves it unchanged.
@@ -82,6 +94,42 @@ public:
     const std::string& ConfigFile() const { return config_file_; }
 
 private:
+    struct BurnInPlan {
+        bool enable = false;
+        std::string fsb, pcie, pci;
+    };
+    struct ZonePlan {
+        cooling::Temp* temp = nullptr;
+        bool processor = false;
+        int kind = 0;
+        cooling::Number range, low, all_on; // degrees Celsius, as the controller takes them
+    };
+    struct CoolingPlan {
+        bool cpu_manual = false;
+        bool system_manual = false;
+        std::vector<std::pair<cooling::Fan*, cooling::Number>> duties;
+        std::optional<cooling::Number> min_off;
+        std::vector<ZonePlan> zones;
+    };
+
+    BurnInPlan PlanBurnIn() const;
+    void ApplyBurnIn(const BurnInPlan& plan);
+    CoolingPlan PlanCooling();
+    void PlanDuties(CoolingPlan& plan, bool cpu_manual, bool system_manual) const;
+    void ApplyCooling(const CoolingPlan& plan);
+    void RequireChoice(const std::string& key, const std::string& text,
+                       const std::vector<std::string>& choices) const;
+    cooling::Number CheckedFraction(const std::string& key, double low, double high) const;
+    cooling::Number CheckedInteger(const std::string& key, std::int64_t low,
+                                   std::int64_t high) const;
+    // A zone range that is an entry of the controller's range table.
+    cooling::Number CheckedRange(const std::string& key) const;
+    // An offset below -99 throws; one above 0, which the controller refuses, becomes 0 and
+    // is noted once.
+    cooling::Number OffsetTheControllerTakes(const std::string& key, cooling::Number offset);
+    Error BadValue(const std::string& key, const std::string& text, const std::string& why) const;
+    void Note(const std::string& text);
+
     void SaveCoolingInfoToConfig(PresetFile& file, const std::string& section);
     void SaveBurnInInfoToConfig(PresetFile& file, const std::string& section);
     bool IsKR77220W() const;
@@ -99,6 +147,7 @@ private:
     int burn_in_style_;
     std::string config_file_;
     std::string install_dir_;
+    std::set<std::string> noted_;
 };
 
 } // namespace qmon::tuning

@@ -34,7 +34,12 @@ TEST_F(BoardCoolingTest, ConversionsAndLimitsReachTheController) {
         std::uint8_t byte;
         int reads;
     };
-    for (const DutyCase& c : {DutyCase{50, 127, 49}, DutyCase{-5, 0, 0}, DutyCase{130, 255, 100}}) {
+    // The processor fan never goes below the controller's minimum duty.
+    const auto minimum = static_cast<std::uint8_t>(Output(0).minPwm);
+    ASSERT_GT(minimum, 0);
+    for (const DutyCase& c :
+         {DutyCase{50, 127, 49}, DutyCase{-5, minimum, static_cast<int>(minimum * 100 / 255)},
+          DutyCase{130, 255, 100}}) {
         cpu_fan.SetCurrentPwmDutyPercent(c.percent);
         EXPECT_EQ(Output(0).manualDuty, c.byte) << c.percent.ToString();
         EXPECT_EQ(cpu_fan.GetCurrentPwmDutyPercent(), c.reads) << c.percent.ToString();

@@ -388,6 +388,7 @@ TEST_F(CoolingTest, SaveWritesTheSettingsSequenceOnlyWhenDirty) {
 TEST_F(CoolingTest, FailedSaveRaisesTheFirmwareError) {
     auto cooling = Make();
     cooling->SetManualModeAll(0);
+    FakeBoard::With([](FakeBoardState& s) { s.bmi_sequence = {0xB1, 0x00, 0x7F}; });
     host_.set_variable_status = 5;
     try {
         cooling->SaveAndReboot();
@@ -396,11 +397,15 @@ TEST_F(CoolingTest, FailedSaveRaisesTheFirmwareError) {
         EXPECT_EQ(e.Kind(), "INTERNAL_ERROR");
         EXPECT_EQ(e.Text(), "Not able to set Larkmoor BMI Data information to the Torvel DLL");
     }
-    FakeBoard::With([](FakeBoardState& s) { s.reported_bmi_size = -1; });
+    // A size the controller cannot mean never reaches the variable store: a write of 0 bytes
+    // would delete the variable.
     host_.set_variable_status = 0;
-    host_.writes.clear();
-    EXPECT_THROW(cooling->SaveAndReboot(), Error);
-    EXPECT_TRUE(host_.writes.empty());
+    for (const std::int32_t size : {-1, 0, kMaxSettingsSequenceSize + 1}) {
+        FakeBoard::With([size](FakeBoardState& s) { s.reported_bmi_size = size; });
+        host_.writes.clear();
+        EXPECT_THROW(cooling->SaveAndReboot(), Error) << size;
+        EXPECT_TRUE(host_.writes.empty()) << size;
+    }
 }
 
 TEST(CoolingLoadTest, MissingControllerLibraryFailsFirst) {

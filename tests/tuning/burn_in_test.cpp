@@ -192,17 +192,34 @@ TEST_F(BurnInTest, PercentageLabelsGoToTheSelectedQuestion) {
     }
 }
 
-TEST_F(BurnInTest, AnUnknownLabelChangesNoQuestionButAsksForTheFreeMode) {
+// An unknown label is an error that changes nothing: neither a question, nor the step the
+// clock would be set to, nor the clock mode asked for.
+TEST_F(BurnInTest, AnUnknownLabelIsRefusedAndChangesNothing) {
+    clock.mode = MODE_FREE;
+    clock.current = clock.sets[0];
     BurnIn burn_in = Make();
-    EXPECT_FALSE(burn_in.requestedClockMode().has_value());
-    burn_in.SetfsbQuestionValue("+7.0%");
+    const std::size_t running = burn_in.fsbChoice();
+    EXPECT_EQ(board.fsbFrequencySSDList.at(running).label, burn_in.cmosClockSettings()[0]);
+    EXPECT_THROW(burn_in.SetfsbQuestionValue("+7.0%"), Error);
     for (const Uqi uqi : QMON_BURNIN_UQIList) {
         EXPECT_FALSE(q[uqi].IsDirty()) << uqi;
     }
-    EXPECT_EQ(burn_in.requestedClockMode(), MODE_FREE);
-    EXPECT_TRUE(burn_in.IsRebootRequired());
-    burn_in.CancelChanges();
+    EXPECT_FALSE(burn_in.requestedClockMode().has_value());
+    EXPECT_EQ(burn_in.fsbChoice(), running);
     EXPECT_FALSE(burn_in.IsRebootRequired());
+}
+
+// Switching burn-in off asks for the clock's defaults: ApplyNow sets nothing, and a clock
+// running free needs the restart.
+TEST_F(BurnInTest, DisablingBurnInAppliesNothingAndAsksForTheRestart) {
+    clock.mode = MODE_FREE;
+    BurnIn burn_in = Make();
+    burn_in.EnableBurnIn();
+    burn_in.SetfsbQuestionValue("+5.0%");
+    burn_in.DisableBurnIn();
+    EXPECT_EQ(burn_in.ApplyNow(), engine::FAIL);
+    EXPECT_TRUE(FakeClock::State().applied.empty());
+    EXPECT_TRUE(burn_in.IsRebootRequired());
 }
 
 TEST_F(BurnInTest, WholeMHzStepsGoToTheMHzQuestion) {

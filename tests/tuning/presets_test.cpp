@@ -74,7 +74,7 @@ protected:
         board.question = q.Lookup();
         burn_in = std::make_unique<BurnIn>(std::move(board), FakeClock::Api());
         cooling = test::MakeCooling(host, *registry, state);
-        presets = std::make_unique<Presets>(PresetsBoard{registry.get(), product, &offset},
+        presets = std::make_unique<Presets>(PresetsBoard{registry.get(), product, &offset, {}},
                                             *cooling, *burn_in);
     }
 
@@ -114,7 +114,7 @@ TEST_F(PresetsTest, PresetOneSetsTheProcessorZoneRelativeToTheThermalLimit) {
     const struct {
         bool celsius;
         std::int32_t low, all_on;
-    } cases[] = {{true, 60, 73}, {false, 60, 72}}; // Fahrenheit loses a degree on the way
+    } cases[] = {{true, 60, 73}, {false, 60, 73}}; // the display unit changes nothing
     for (const auto& c : cases) {
         SCOPED_TRACE(c.celsius);
         Build();
@@ -223,9 +223,10 @@ TEST_F(PresetsTest, StoringTheProcessorZoneInFahrenheitAndOffsetMode) {
         const char* all_on_text;
     } cases[] = {
         {true, 0, 60, 73, 10.0, "-10", "10.0", "3"},
-        // 140 F - 158 F = -18 -> -10; 163 F - 158 F = 5 -> 2.
-        {false, 0, 60, 73, 10.0, "-10", "10.0", "2"},
-        {true, 1, -7, -3, 6.67, "-77", "6.67", "-73"},
+        // Stored in Celsius whatever the display unit: no degree is lost.
+        {false, 0, 60, 73, 10.0, "-10", "10.0", "3"},
+        // Offsets are relative to the thermal limit already and are stored as they are.
+        {true, 1, -7, -3, 6.67, "-7", "6.67", "-3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.low_text);
@@ -276,13 +277,16 @@ TEST_F(PresetsTest, FirstRunFillsTheTemperatureKeysFromTheBoardsTable) {
 
 TEST_F(PresetsTest, KR77220WAppliesTheBaseFrequencyForDefault) {
     ReplaceSection("preset one", "cpufanmanualmode = 0\nsystemfansmanualmode = 0\nminoff = 1\n"
+                                 "temp1templow = -10\ntemp1temprange = 10\ntemp1tempallon = 3\n"
+                                 "temp2templow = 45\ntemp2temprange = 13.33\ntemp2tempallon = 65\n"
+                                 "temp3templow = 55\ntemp3temprange = 13.33\ntemp3tempallon = 75\n"
                                  "fsbmodenumeric = Default\npciemode = 105 MHz\n"
                                  "pcimode = 35 MHz\nbimode = 1\n");
     Build("KR77220W");
     q[FSB_Frequency_MHz_UQI].QuestionGUIValue = 275;
     const int writes = test::Controller().writes;
     // The clock runs in the default mode: the burn-in choice needs a reboot, so the cooling
-    // part waits (its keys are not even read).
+    // part waits (its keys are checked, not applied).
     EXPECT_EQ(presets->LoadPreset(PRESET_ONE_ID), std::make_pair(false, true));
     EXPECT_EQ(q[FSB_Frequency_MHz_UQI].QuestionGUIValue, 266u); // base 266.67 -> "266"
     EXPECT_EQ(q[PCI_Express_Burn_in_Mode_UQI].QuestionGUIValue, 1u);
@@ -320,12 +324,21 @@ TEST_F(PresetsTest, MissingKeysAndBadFilesGiveClearErrors) {
     } catch (const Error& e) {
         EXPECT_NE(e.Text().find("\"pcimode\" in [preset one]"), std::string::npos) << e.Text();
     }
-    // A missing key in the middle: what came before it stays applied.
+    // A missing key in the middle: nothing before it is applied either.
     ReplaceSection("preset two", "cpufanmanualmode = 0\nsystemfansmanualmode = 0\nminoff = 0\n"
                                  "fsbmode = Default\npciemode = 100 MHz\npcimode = 33 MHz\n"
                                  "bimode = 0\n");
-    EXPECT_THROW(presets->LoadPreset(PRESET_TWO_ID), Error);
-    EXPECT_EQ(test::Controller().min_off[1], 0);
+    const test::FakeFanController before = test::Controller();
+    try {
+        presets->LoadPreset(PRESET_TWO_ID);
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_NE(e.Text().find("\"temp2temprange\" in [preset two]"), std::string::npos)
+            << e.Text();
+    }
+    EXPECT_EQ(test::Controller().min_off, before.min_off);
+    EXPECT_EQ(test::Controller().manual, before.manual);
+    EXPECT_EQ(test::Controller().writes, before.writes);
 
     platform::WriteFileAtomically(path, "[preset one]\nthis is not a key\n");
     try {

@@ -380,5 +380,286 @@ TEST_F(VirtualBoardTest, APresetStoredAndAppliedOnTheBoard) {
     EXPECT_EQ(file.Get("preset one", "bimode"), "0");
 }
 
+// What a failure may leave behind, read from the board itself.
+struct BoardSnapshot {
+    std::array<board::FanChannel, board::kFanOutputs> fans{};
+    std::array<board::ZoneState, board::kZones> zones{};
+    std::optional<std::vector<std::uint8_t>> setup, bmi;
+    bool pendingReboot = false;
+};
+
+enum class Variables { Unchanged, Written };
+
+// Every component call that the cooling, preset, burn-in and save paths make is failed in
+// turn; afterwards no fan runs slower or is newly held by hand, the firmware variables are
+// as they were or wholly new, and the operation reported the failure.
+TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
+    const auto snapshot = [&] {
+        BoardSnapshot s;
+        board::Session session(board_, false);
+        s.fans = session.state().fans;
+        s.zones = session.state().zones;
+        s.pendingReboot = session.state().pendingReboot;
+        const board::VariableStore store(board_ + "/efivars");
+        if (const auto v = store.Read(board::kSetupName, board::kSetupGuid)) {
+            s.setup = v->data;
+        }
+        if (const auto v = store.Read(board::kBmiName, board::kBmiGuid)) {
+            s.bmi = v->data;
+        }
+        return s;
+    };
+    // A change to save: a memory timing and the processor fan taken over by hand.
+    const auto dirty = [](QMONEngine& e) {
+        CMOSQuestion& tcl = e.CMOS->Question(SDRAM_tCL_UQI);
+        for (const Choice& choice : tcl.ChoiceList) {
+            if (choice.value != tcl.QuestionCMOSValue) {
+                tcl.QuestionGUIValue = choice.value;
+            }
+        }
+        e.Cooling->SetManualModeCpu(1);
+    };
+    const auto both_manual_preset = [&] {
+        PresetFile file = PresetFile::Parse(platform::ReadWholeFile(preset_path_));
+        file.Set("preset one", "cpufanmanualmode", "1");
+        file.Set("preset one", "systemfansmanualmode", "1");
+        file.Set("preset one", "fan1currentpwmduty%", "90");
+        file.Set("preset one", "fan2currentpwmduty%", "90");
+        file.Set("preset one", "fan3currentpwmduty%", "90");
+        file.Set("preset one", "fan4currentpwmduty%", "90");
+        WriteConfigDataToFile(preset_path_, file);
+    };
+    using Action = std::function<void(QMONEngine&)>;
+    const Action save = [](QMONEngine& e) { e.Save(STANDARD_SAVE); };
+    const Action cpu_manual = [](QMONEngine& e) { e.Cooling->SetManualModeCpu(1); };
+    const Action system_manual = [](QMONEngine& e) { e.Cooling->SetManualModeSystem(1); };
+    const Action apply_one = [](QMONEngine& e) { e.Preset->LoadPreset(PRESET_ONE_ID); };
+    const Action apply_high = [](QMONEngine& e) { e.Preset->LoadPreset(PRESET_HIGH_MODE_ID); };
+    const Action store_one = [](QMONEngine& e) { e.Preset->SavePresetToConfig(PRESET_ONE_ID); };
+    const Action snapshot_action = [](QMONEngine& e) { e.Cooling->SaveSnapshot(); };
+    const Action none = [](QMONEngine&) {};
+
+    const struct Case {
+        const char* call;
+        const char* what;
+        Action prepare;
+        Action action;
+        Variables variables;
+        bool manual_preset;
+    } cases[] = {
+        {"GetBmiBufferSize", "save", dirty, save, Variables::Unchanged, false},
+        {"GetStrayn6BmiSequence", "save", dirty, save, Variables::Unchanged, false},
+        {"SetVariable", "save", dirty, save, Variables::Unchanged, false},
+        {"RebootSystem", "save and reboot", dirty, [](QMONEngine& e) { e.SaveAndReboot(); },
+         Variables::Written, false},
+        {"GetCurrentPwmDuty", "processor fan to manual", none, cpu_manual, Variables::Unchanged,
+         false},
+        {"GetMinPWM", "processor fan to manual", none, cpu_manual, Variables::Unchanged, false},
+        {"SetCurrentPwmDuty", "processor fan to manual", none, cpu_manual, Variables::Unchanged,
+         false},
+        {"SetManualMode", "processor fan to manual", none, cpu_manual, Variables::Unchanged, false},
+        {"GetManualMode", "processor fan to manual", none, cpu_manual, Variables::Unchanged, false},
+        {"SetManualMode", "system fans to manual", none, system_manual, Variables::Unchanged,
+         false},
+        {"SetCurrentPwmDuty", "system fans to manual", none, system_manual, Variables::Unchanged,
+         false},
+        {"SetCurrentPwmDuty", "manual preset", none, apply_one, Variables::Unchanged, true},
+        {"SetManualMode", "manual preset", none, apply_one, Variables::Unchanged, true},
+        {"GetMinPWM", "manual preset", none, apply_one, Variables::Unchanged, true},
+        {"SetZoneRange", "automatic preset", none, apply_high, Variables::Unchanged, false},
+        {"SetTempLimit", "automatic preset", none, apply_high, Variables::Unchanged, false},
+        {"SetAbsoluteLimit", "automatic preset", none, apply_high, Variables::Unchanged, false},
+        {"SetMinOff", "automatic preset", none, apply_high, Variables::Unchanged, false},
+        {"GetCurrentPwmDuty", "store preset", cpu_manual, store_one, Variables::Unchanged, false},
+        {"GetTempLimit", "store preset", none, store_one, Variables::Unchanged, false},
+        {"GetMinOff", "store preset", none, store_one, Variables::Unchanged, false},
+        {"GetCurrentPwmDuty", "snapshot", cpu_manual, snapshot_action, Variables::Unchanged, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " during " + c.what);
+        board::CreateBoard(board_, board::kDefaultProfileName, true);
+        platform::WriteFileAtomically(preset_path_,
+                                      platform::ReadWholeFile(QMON_SHIPPED_PRESET_FILE));
+        if (c.manual_preset) {
+            both_manual_preset();
+        }
+        std::unique_ptr<QMONEngine> engine = MakeEngine();
+        c.prepare(*engine);
+        const BoardSnapshot before = snapshot();
+        const std::string preset_before = platform::ReadWholeFile(preset_path_);
+        const auto snapshot_before = engine->Cooling->Snapshot();
+
+        platform::WriteFileAtomically(board_ + "/faults", std::string(c.call) + " = 7\n");
+        EXPECT_THROW(c.action(*engine), Error);
+        std::filesystem::remove(board_ + "/faults");
+
+        const BoardSnapshot after = snapshot();
+        for (std::size_t i = 0; i < after.fans.size(); ++i) {
+            SCOPED_TRACE("fan output " + std::to_string(i));
+            if (before.fans[i].manual == 0) {
+                EXPECT_EQ(after.fans[i].manual, 0) << "a fan was left in manual mode";
+            } else if (after.fans[i].manual != 0) {
+                EXPECT_GE(after.fans[i].manualDuty, before.fans[i].manualDuty);
+            }
+        }
+        if (c.variables == Variables::Unchanged) {
+            EXPECT_EQ(after.setup, before.setup);
+            EXPECT_EQ(after.bmi, before.bmi);
+        } else {
+            EXPECT_NE(after.setup, before.setup);
+            ASSERT_TRUE(after.bmi.has_value());
+            EXPECT_FALSE(after.bmi->empty());
+            EXPECT_FALSE(after.pendingReboot) << "the restart was refused";
+        }
+        EXPECT_EQ(platform::ReadWholeFile(preset_path_), preset_before);
+        EXPECT_EQ(engine->Cooling->Snapshot(), snapshot_before);
+    }
+}
+
+// A preset is checked whole before anything changes: a bad value anywhere in the section
+// leaves the board as it was.
+TEST_F(VirtualBoardTest, APresetWithABadValueChangesNothing) {
+    const struct {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"fan1currentpwmduty%", "-5"},
+        {"fan1currentpwmduty%", "many"},
+        {"temp2templow", "111"},
+        {"temp2temprange", "9.5"},
+        {"temp3tempallon", "x"},
+        {"temp1tempallon", "60"},
+        {"minoff", "2"},
+        {"bimode", "one"},
+    };
+    for (std::size_t bad = 0; bad < std::size(cases); ++bad) {
+        SCOPED_TRACE(std::string(cases[bad].key) + " = " + cases[bad].value);
+        board::CreateBoard(board_, board::kDefaultProfileName, true);
+        PresetFile file = PresetFile::Parse(platform::ReadWholeFile(QMON_SHIPPED_PRESET_FILE));
+        // Both fans by hand so the duties are read, or automatic so the zones are.
+        const bool duty = std::string(cases[bad].key).find("duty") != std::string::npos;
+        file.Set("preset one", "cpufanmanualmode", duty ? "1" : "0");
+        file.Set("preset one", "systemfansmanualmode", "0");
+        file.Set("preset one", cases[bad].key, cases[bad].value);
+        WriteConfigDataToFile(preset_path_, file);
+        std::unique_ptr<QMONEngine> engine = MakeEngine();
+        const auto state = [&] { return board::Session(board_, false).state(); };
+        const board::BoardState before = state();
+        EXPECT_THROW(engine->Preset->LoadPreset(PRESET_ONE_ID), Error);
+        const board::BoardState after = state();
+        for (std::size_t i = 0; i < after.fans.size(); ++i) {
+            EXPECT_EQ(after.fans[i].manual, before.fans[i].manual) << i;
+            EXPECT_EQ(after.fans[i].manualDuty, before.fans[i].manualDuty) << i;
+            EXPECT_EQ(after.fans[i].minOff, before.fans[i].minOff) << i;
+        }
+        for (std::size_t z = 0; z < after.zones.size(); ++z) {
+            EXPECT_EQ(after.zones[z].low, before.zones[z].low) << z;
+            EXPECT_EQ(after.zones[z].allOn, before.zones[z].allOn) << z;
+            EXPECT_EQ(after.zones[z].range, before.zones[z].range) << z;
+        }
+        EXPECT_FALSE(engine->Cooling->IsDirty());
+        EXPECT_EQ(engine->AllowSave(), 0);
+    }
+}
+
+// Limits go between file and controller in degrees Celsius whatever the display unit.
+TEST_F(VirtualBoardTest, StoringAndApplyingInFahrenheitGivesTheCelsiusLimits) {
+    std::map<bool, std::array<board::ZoneState, board::kZones>> applied;
+    for (const bool celsius : {true, false}) {
+        SCOPED_TRACE(celsius ? "Celsius" : "Fahrenheit");
+        board::CreateBoard(board_, board::kDefaultProfileName, true);
+        platform::WriteFileAtomically(preset_path_,
+                                      platform::ReadWholeFile(QMON_SHIPPED_PRESET_FILE));
+        std::unique_ptr<QMONEngine> engine = MakeEngine();
+        engine->Cooling->SetCelsiusFlag(celsius ? 1 : 0);
+        // An odd set of limits, stored as preset two and applied again after a change.
+        ASSERT_EQ(engine->Preset->LoadPreset(PRESET_HIGH_MODE_ID), std::make_pair(false, false));
+        cooling::Temp* zone_a = engine->Cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_2);
+        zone_a->SetTempLowCelsius(41, TEMP_TYPE_ABSOLUTE);
+        zone_a->SetTempAllOnCelsius(67, TEMP_TYPE_ABSOLUTE);
+        const auto stored = board::Session(board_, false).state().zones;
+        engine->Preset->SavePresetToConfig(PRESET_TWO_ID);
+        engine->Preset->LoadPreset(PRESET_LOW_MODE_ID);
+        engine->Preset->LoadPreset(PRESET_TWO_ID);
+        applied[celsius] = board::Session(board_, false).state().zones;
+        for (std::size_t z = 0; z < stored.size(); ++z) {
+            EXPECT_EQ(applied[celsius][z].low, stored[z].low) << z;
+            EXPECT_EQ(applied[celsius][z].allOn, stored[z].allOn) << z;
+            EXPECT_DOUBLE_EQ(applied[celsius][z].range, stored[z].range) << z;
+        }
+    }
+}
+
+// On a board whose processor temperature is an offset below the thermal limit, the preset
+// file's processor values are offsets too: applied and stored unchanged, with an offset the
+// controller cannot take brought to the nearest one it does.
+TEST_F(VirtualBoardTest, OffsetBoardsApplyAndStoreProcessorOffsetsUnchanged) {
+    board::CreateBoard(board_, "KS77240B", true);
+    std::unique_ptr<QMONEngine> engine = MakeEngine();
+    ASSERT_NE(engine->CpuTempIsOffset, 0);
+    for (const int preset :
+         {PRESET_ONE_ID, PRESET_LOW_MODE_ID, PRESET_MEDIUM_MODE_ID, PRESET_HIGH_MODE_ID}) {
+        SCOPED_TRACE(preset);
+        EXPECT_NO_THROW(engine->Preset->LoadPreset(preset));
+    }
+    // Preset high: low -20, range 20, all-on +3 (taken as 0).
+    const board::ZoneState cpu = board::Session(board_, false).state().zones[0];
+    EXPECT_EQ(cpu.low, -20);
+    EXPECT_DOUBLE_EQ(cpu.range, 20.0);
+    EXPECT_EQ(cpu.allOn, 0);
+
+    engine->Cooling->FindTemp(cooling::SENSOR_TEMP_CPU)->SetTempLowCelsius(-12, TEMP_TYPE_OFFSET);
+    engine->Preset->SavePresetToConfig(PRESET_THREE_ID);
+    const PresetFile file = PresetFile::Parse(platform::ReadWholeFile(preset_path_));
+    EXPECT_EQ(file.Get("preset three", "temp1templow"), "-12");
+    EXPECT_EQ(file.Get("preset three", "temp1tempallon"), "0");
+    EXPECT_EQ(file.Get("preset three", "temp1temprange"), "20.0");
+}
+
+// A save that wrote the firmware and then failed leaves the firmware holding the new values;
+// a change set back afterwards must still reach it.
+TEST_F(VirtualBoardTest, AChangeUndoneAfterAPartlyFailedSaveReachesTheFirmware) {
+    std::unique_ptr<QMONEngine> engine = MakeEngine();
+    CMOSQuestion& tcl = engine->CMOS->Question(SDRAM_tCL_UQI);
+    const std::uint32_t old_value = tcl.QuestionCMOSValue;
+    std::uint32_t new_value = old_value;
+    for (const Choice& choice : tcl.ChoiceList) {
+        if (choice.value != old_value) {
+            new_value = choice.value;
+        }
+    }
+    ASSERT_NE(new_value, old_value);
+    tcl.QuestionGUIValue = new_value;
+    engine->Cooling->SetManualModeSystem(1);
+    // "Setup" and the fan controller's sequence are written, then the restart is refused.
+    platform::WriteFileAtomically(board_ + "/faults", "RebootSystem = 7\n");
+    EXPECT_THROW(engine->SaveAndReboot(), Error);
+    std::filesystem::remove(board_ + "/faults");
+    ASSERT_EQ(StoredSetup().at(tcl.QuestionValueOffset), new_value);
+
+    // The user sets the timing back: the question is no longer changed against the start,
+    // yet the firmware holds the other value, so there is something to save.
+    tcl.QuestionGUIValue = old_value;
+    engine->Cooling->SetManualModeSystem(0);
+    EXPECT_EQ(engine->AllowSave(), 1);
+    engine->Save(STANDARD_SAVE);
+    EXPECT_EQ(StoredSetup().at(tcl.QuestionValueOffset), old_value);
+}
+
+// Burn-in off means the clock's defaults: nothing is applied at once and a clock running
+// free needs the restart.
+TEST_F(VirtualBoardTest, BurnInOffAppliesNoOverclock) {
+    std::unique_ptr<QMONEngine> engine = MakeEngine();
+    BurnIn& burn_in = *engine->BurnIn;
+    EXPECT_THROW(burn_in.SetfsbQuestionValue("no such step"), Error);
+    EXPECT_FALSE(burn_in.requestedClockMode().has_value()) << "an unknown label changed nothing";
+    const double before = burn_in.GetBusFrequency(FSB_FREQUENCY);
+    burn_in.EnableBurnIn();
+    burn_in.SetfsbQuestionValue(burn_in.fsbOptionList().back());
+    burn_in.DisableBurnIn();
+    burn_in.ApplyNow();
+    EXPECT_DOUBLE_EQ(burn_in.GetBusFrequency(FSB_FREQUENCY), before);
+}
+
 } // namespace
 } // namespace qmon::tuning
