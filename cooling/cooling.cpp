@@ -400,6 +400,56 @@ void Cooling::SetManualModeSystem(Number flag) {
     SwitchFans(SystemFans(), flag.AsInteger() != 0);
 }
 
+bool Cooling::ReachedAllOn(const Temp& temp) const {
+    if (!temp.VornixID) {
+        return false;
+    }
+    const double reading = sensors_.GetSensorCurrentValue(temp.Type, temp.Index).value_or(NAN);
+    if (!std::isfinite(reading)) {
+        return false;
+    }
+    const int kind = host_.CpuTempIsOffset() && temp.SensorID == SENSOR_TEMP_CPU
+                         ? TEMP_TYPE_OFFSET
+                         : TEMP_TYPE_ABSOLUTE;
+    return reading >= temp.GetTempAllOnCelsius(kind).AsDouble();
+}
+
+std::vector<std::string> Cooling::ThermalGuard() {
+    std::vector<std::string> events;
+    const auto hot = [this](std::initializer_list<std::int32_t> zones) -> const Temp* {
+        for (const std::int32_t id : zones) {
+            if (const Temp* temp = FindTemp(id); temp != nullptr && ReachedAllOn(*temp)) {
+                return temp;
+            }
+        }
+        return nullptr;
+    };
+    const auto manual = [](const std::vector<Fan*>& fans) {
+        return std::any_of(fans.begin(), fans.end(), [](const Fan* fan) {
+            return !fan->Locked.load() && fan->VornixID && fan->GetManualMode() != 0;
+        });
+    };
+    std::vector<Fan*> cpu;
+    if (Fan* fan = FindFan(SENSOR_VFAN1)) {
+        cpu.push_back(fan);
+    }
+    if (manual(cpu) && hot({SENSOR_TEMP_CPU}) != nullptr) {
+        SwitchFans(cpu, false);
+        events.push_back("The processor fan was switched to automatic control: the processor "
+                         "zone reached its All Fans On temperature.");
+    }
+    const std::vector<Fan*> system = SystemFans();
+    if (manual(system)) {
+        if (const Temp* zone = hot({SENSOR_TEMP_ZONE_2, SENSOR_TEMP_ZONE_3})) {
+            SwitchFans(system, false);
+            events.push_back(std::string("The system fans were switched to automatic control: ") +
+                             (zone->SensorID == SENSOR_TEMP_ZONE_2 ? "zone A" : "zone B") +
+                             " reached its All Fans On temperature.");
+        }
+    }
+    return events;
+}
+
 bool Cooling::GetMinOff() const {
     for (const Fan* fan : SystemFans()) {
         if (!fan->VornixID) {

@@ -110,6 +110,13 @@ public:
     void SetManualModeCpu(Number flag);
     void SetManualModeSystem(Number flag);
 
+    // --- thermal guard
+    // Hands every fan held by hand whose zone has reached its All Fans On limit back to the
+    // controller (the processor fan follows the processor zone, the system fans zones A and
+    // B). Returns one line per fan switched, telling the user why; empty when nothing
+    // happened. A zone whose reading cannot be taken is skipped; a failed switch throws.
+    std::vector<std::string> ThermalGuard();
+
     // --- minimum speed or off (system fans; the processor fan never stops)
     bool GetMinOff() const;
     void SetMinOff(Number flag);
@@ -136,6 +143,8 @@ private:
     // Switches `fans` to `manual`; see SetManualModeAll.
     void SwitchFans(const std::vector<Fan*>& fans, bool manual);
     std::vector<std::uint8_t> ReadSettingsSequence() const;
+    // True when `temp`'s reading is at or above its All Fans On limit.
+    bool ReachedAllOn(const Temp& temp) const;
 
     std::shared_ptr<CoolingHost> host_owner_;
     CoolingHost& host_;

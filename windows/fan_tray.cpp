@@ -5,6 +5,10 @@
 #include "engine/engine_constants.h"
 #include "ui/slide_path.h"
 
+#include <QTimer>
+
+#include <cstdio>
+
 namespace qmon::windows {
 
 namespace {
@@ -81,6 +85,12 @@ FanTray::FanTray(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::In
         CpuManualMode();
         cpuSet_->RenderObject();
     }
+
+    // A fan held by hand is handed back to the controller when its zone gets too hot.
+    guardTimer_ = new QTimer(this);
+    guardTimer_->setInterval(kGuardIntervalMs);
+    connect(guardTimer_, &QTimer::timeout, this, [this] { GuardFans(); });
+    guardTimer_->start();
 }
 
 FanTray::~FanTray() {
@@ -91,33 +101,34 @@ void FanTray::BuildControl(int i, ui::OManager& widgets, const std::string& look
     const Control& control = kControls[static_cast<std::size_t>(i)];
     const std::size_t index = static_cast<std::size_t>(i);
     cooling::Fan* fan = engine_.Cooling->FindFan(control.sensor);
+    // Only a fan the board does not report shows the disabled control. A skin key or picture
+    // that cannot be built is an interface error: it propagates to the start-up, which shows
+    // it and logs its cause.
     if (fan != nullptr) {
-        try {
-            ui::Gauge* gauge = nullptr;
-            if (fan->Locked.load()) {
-                gauge = static_cast<ui::Gauge*>(
-                    widgets.AddObject(control.lockedKey, "GAUGE", kSection));
+        ui::Gauge* gauge = nullptr;
+        if (fan->Locked.load()) {
+            gauge =
+                static_cast<ui::Gauge*>(widgets.AddObject(control.lockedKey, "GAUGE", kSection));
+        } else {
+            ui::ObjectArgs args;
+            args.options = look;
+            auto* slider = static_cast<ui::SliderGauge*>(
+                widgets.AddObject(control.sliderKey, "SLIDER", kSection, args));
+            if (i == 0) {
+                slider->callback = [this, fan](int duty) {
+                    Attempt([fan, duty] { fan->SetCurrentPwmDutyPercentButton(duty); });
+                };
             } else {
-                ui::ObjectArgs args;
-                args.options = look;
-                auto* slider = static_cast<ui::SliderGauge*>(
-                    widgets.AddObject(control.sliderKey, "SLIDER", kSection, args));
-                if (i == 0) {
-                    slider->callback = [fan](int duty) {
-                        fan->SetCurrentPwmDutyPercentButton(duty);
-                    };
-                } else {
-                    slider->callback = [fan](int duty) { fan->SetCurrentPwmDutyPercent(duty); };
-                }
-                gauge = slider;
+                slider->callback = [this, fan](int duty) {
+                    Attempt([fan, duty] { fan->SetCurrentPwmDutyPercent(duty); });
+                };
             }
-            page_->AddObject(gauge, [fan] { return FanValue(fan); });
-            controls_[index] = gauge;
-            present_[index] = true;
-            return;
-        } catch (const std::exception&) {
-            // Shown as the disabled control below.
+            gauge = slider;
         }
+        page_->AddObject(gauge, [fan] { return FanValue(fan); });
+        controls_[index] = gauge;
+        present_[index] = true;
+        return;
     }
     auto* disabled =
         static_cast<ui::Gauge*>(widgets.AddObject(control.disabledKey, "GAUGE", kSection));
@@ -179,29 +190,95 @@ void FanTray::CpuManualMode() {
 }
 
 void FanTray::SystemAutoModeButton() {
-    SystemAutoMode();
-    engine_.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+    Attempt([this] {
+        SystemAutoMode();
+        engine_.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+    });
 }
 
 void FanTray::SystemManualModeButton() {
-    SystemManualMode();
-    engine_.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+    Attempt([this] {
+        SystemManualMode();
+        engine_.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+    });
 }
 
 void FanTray::CpuManualModeButton() {
-    CpuManualMode();
-    engine_.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+    Attempt([this] {
+        CpuManualMode();
+        engine_.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+    });
 }
 
 void FanTray::CpuAutoModeButton() {
-    if (CpuFanForcedManual()) {
-        cpuSet_->SetActive(manualButton_);
-        CpuManualMode();
+    Attempt([this] {
+        if (CpuFanForcedManual()) {
+            cpuSet_->SetActive(manualButton_);
+            CpuManualMode();
+            cpuSet_->RenderObject();
+            return;
+        }
+        CpuAutoMode();
+        engine_.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+    });
+}
+
+void FanTray::SetErrorReporter(std::function<void(const std::string&)> reporter) {
+    reporter_ = std::move(reporter);
+}
+
+void FanTray::Report(const std::string& text) {
+    if (reporter_) {
+        reporter_(text);
+    } else {
+        std::fprintf(stderr, "qmon: %s\n", text.c_str());
+    }
+}
+
+void FanTray::Attempt(const std::function<void()>& action) {
+    try {
+        action();
+        lastError_.clear();
+    } catch (const std::exception& error) {
+        // One message for a failure however often a drag repeats it.
+        if (lastError_ != error.what()) {
+            lastError_ = error.what();
+            Report(lastError_);
+        }
+        ShowRealModes();
+    }
+}
+
+void FanTray::ShowRealModes() {
+    try {
+        const bool cpuManual = engine_.Cooling->GetCpuFanMode() != 0;
+        const bool systemManual = engine_.Cooling->GetSystemFanMode() != 0;
+        cpuSet_->SetActive(cpuManual ? manualButton_ : autoButton_);
+        Restyle(0, 0, cpuManual ? "norm" : "alt");
         cpuSet_->RenderObject();
+        systemSet_->SetActive(systemManual ? manualSystemButton_ : autoSystemButton_);
+        Restyle(1, 3, systemManual ? "norm" : "alt");
+        systemSet_->RenderObject();
+    } catch (const std::exception&) {
+        // The modes cannot be read either: the buttons stay as they are.
+    }
+}
+
+void FanTray::GuardFans() {
+    std::vector<std::string> events;
+    try {
+        events = engine_.Cooling->ThermalGuard();
+    } catch (const std::exception& error) {
+        events.push_back(error.what());
+    }
+    if (events.empty()) {
         return;
     }
-    CpuAutoMode();
+    ShowRealModes();
     engine_.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+    for (const std::string& event : events) {
+        Report(event);
+    }
 }
 
 void FanTray::FanTrayUpdate() {

@@ -16,8 +16,11 @@
 #include "ui/window_manager.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
+
+class QTimer;
 
 namespace qmon::windows {
 
@@ -57,6 +60,14 @@ public:
     // True when a Bressel processor sits on a STRAYN6E chip: the processor fan stays manual.
     bool CpuFanForcedManual() const;
 
+    // Where a failed fan action and a fan handed back by the thermal guard are told to the
+    // user (a message box and the log); standard error until set.
+    void SetErrorReporter(std::function<void(const std::string&)> reporter);
+    // Hands fans held by hand back to automatic when their zone reaches its All Fans On
+    // limit, shows the modes as they now are and tells the user why. Runs every second.
+    void GuardFans();
+    static constexpr int kGuardIntervalMs = 1000;
+
     // Inspection.
     ui::PManager* pageManager() const { return pageMgr_.get(); }
     ui::ButtonSet* cpuSet() const { return cpuSet_.get(); }
@@ -70,6 +81,11 @@ public:
 private:
     void BuildControl(int i, ui::OManager& widgets, const std::string& look);
     void Restyle(int from, int to, const std::string& look);
+    // Runs a user's fan action; a failure is reported once and the buttons go back to the
+    // modes the fans really have.
+    void Attempt(const std::function<void()>& action);
+    void ShowRealModes();
+    void Report(const std::string& text);
 
     engine::QMONEngine& engine_;
     ui::WManager& windowMgr_;
@@ -84,6 +100,9 @@ private:
     std::unique_ptr<ui::ButtonSet> systemSet_;
     std::array<ui::Gauge*, 4> controls_{};
     std::array<bool, 4> present_{};
+    std::function<void(const std::string&)> reporter_;
+    std::string lastError_;
+    QTimer* guardTimer_ = nullptr;
 };
 
 } // namespace qmon::windows

@@ -64,6 +64,24 @@ TEST(PlatformDataRecords, UnknownTypeConsumesTwelveBytesWhateverItsLength) {
     EXPECT_EQ(data.CPU_Multiplier, 9u);
 }
 
+// A bare header at the very end is accepted when its type takes nothing from the payload;
+// a type whose value would come from the missing word is a clear error.
+TEST(PlatformDataRecords, ATrailingHeaderFailsOnlyWhereAValueWouldBeMissing) {
+    const struct {
+        std::uint32_t type;
+        bool accepted;
+    } cases[] = {{9, true}, {12, true}, {0xFFFFFFFF, true}, {0, false}, {5, false}, {8, false}};
+    for (const auto& c : cases) {
+        Records r;
+        r.Record(5, 11).U32(c.type).U32(12);
+        if (c.accepted) {
+            EXPECT_EQ(ParsePlatformDataRecords(r.bytes).CPU_Multiplier, 11u) << c.type;
+        } else {
+            EXPECT_THROW(ParsePlatformDataRecords(r.bytes), Error) << c.type;
+        }
+    }
+}
+
 TEST(PlatformDataRecords, ProcessorInfoBitsSetOnlyTheirFlags) {
     struct Case {
         std::uint32_t word;
