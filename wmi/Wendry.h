@@ -8,9 +8,13 @@
  * tells why (see README.md for every value). Each thread has its own connection.
  *
  * Names are passed all as 8-bit (ANSI) strings or all as UTF-16 strings; the call is in
- * UTF-16 mode when the second byte of its first and of its second name are both zero.
- * Text results are written in the call's mode with a terminator; no size is passed, so
- * text buffers must hold the longest value expected. */
+ * UTF-16 mode when the second byte of its first and of its second name are both zero. A
+ * null or empty name, and the name ".", leave the decision to the other name.
+ * Text results are written in the call's mode with a terminator, cut to at most 255
+ * characters: 256 bytes (ANSI) or 512 bytes (UTF-16) hold every result. WMIGetArray
+ * stores one byte per element (each element must lie in 0..255).
+ *
+ * Once loaded the library stays loaded: dlclose does not unmap it. */
 
 #include <stdint.h>
 

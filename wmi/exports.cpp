@@ -3,6 +3,7 @@
 #include "wmi/Wendry.h"
 
 #include "platform/cimv2/variant.h"
+#include "wmi/array_bytes.h"
 #include "wmi/last_error.h"
 #include "wmi/namespace_select.h"
 #include "wmi/string_mode.h"
@@ -159,21 +160,7 @@ WENDRY_API int32_t WMIGetArray(const void* class_name, int32_t instance, const v
         if (!v.IsArray()) {
             return StoreResult::ConversionFailed;
         }
-        const auto& array = v.GetArray();
-        if (array.Dimensions() != 1 || array.ElementType() == VarType::String) {
-            return StoreResult::TypeMismatch;
-        }
-        const std::uint32_t count = array.Count();
-        if (buffer_size < count) {
-            return StoreResult::NotFound;
-        }
-        if (count > 0) {
-            if (array.DataSize() < count) {
-                return StoreResult::TypeMismatch;
-            }
-            std::memcpy(buffer, array.Data(), count);
-        }
-        return StoreResult::Stored;
+        return StoreArrayBytes(v.GetArray(), buffer, buffer_size);
     });
 }
 

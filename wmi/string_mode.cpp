@@ -6,8 +6,9 @@
 namespace qmon::wendry {
 namespace {
 
-// What a name says about the form: a null name says nothing; an empty one (first byte
-// zero) speaks for ANSI, since an empty ANSI name has no second byte to read.
+// What a name says about the form. Only bytes that belong to the name in either form are
+// read: the second byte only when the first is not zero, since a non-empty name has at
+// least two bytes as ANSI (a character and the terminator) and as UTF-16 (one code unit).
 enum class Evidence { None, Ansi, Utf16 };
 
 Evidence EvidenceOf(const void* name) {
@@ -15,8 +16,18 @@ Evidence EvidenceOf(const void* name) {
         return Evidence::None;
     }
     const auto* bytes = static_cast<const unsigned char*>(name);
-    if (bytes[0] == 0 || bytes[1] != 0) {
+    if (bytes[0] == 0) {
+        // Empty: "" is one byte long, u"" two; the byte that would tell them apart may not
+        // belong to the name.
+        return Evidence::None;
+    }
+    if (bytes[1] != 0) {
         return Evidence::Ansi;
+    }
+    if (bytes[0] == '.') {
+        // The local machine "." in ANSI, or u"." in UTF-16: read as ANSI both give ".",
+        // while reading the ANSI one as UTF-16 would take two bytes past it.
+        return Evidence::None;
     }
     return Evidence::Utf16;
 }
@@ -26,11 +37,13 @@ Evidence EvidenceOf(const void* name) {
 StringMode DecideMode(const void* first, const void* second) {
     const Evidence a = EvidenceOf(first);
     const Evidence b = EvidenceOf(second);
-    if (a == Evidence::Ansi || b == Evidence::Ansi ||
-        (a == Evidence::None && b == Evidence::None)) {
+    if (a == Evidence::Ansi || b == Evidence::Ansi) {
         return StringMode::Ansi;
     }
-    return StringMode::Utf16;
+    if (a == Evidence::Utf16 || b == Evidence::Utf16) {
+        return StringMode::Utf16;
+    }
+    return StringMode::Ansi; // no evidence: ANSI reads nothing past either name
 }
 
 std::optional<std::u16string> ReadName(const void* name, StringMode mode) {
@@ -69,6 +82,13 @@ std::optional<std::u16string> ReadName(const void* name, StringMode mode) {
 
 std::size_t WriteText(void* buffer, std::u16string_view text, StringMode mode) {
     auto* out = static_cast<unsigned char*>(buffer);
+    if (text.size() > kMaxTextLength) {
+        std::size_t keep = kMaxTextLength;
+        if (mode == StringMode::Utf16 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) {
+            --keep; // a high surrogate whose low half would be cut off
+        }
+        text = text.substr(0, keep);
+    }
     std::size_t n = 0;
     if (mode == StringMode::Utf16) {
         for (char16_t unit : text) {

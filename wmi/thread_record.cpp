@@ -17,11 +17,16 @@ struct LibraryState {
     std::mutex mutex;
     bool keyValid = false;
     pthread_key_t key{};
+    std::uint64_t generation = 0; // counts the slots allocated, so a reused key is told apart
     std::optional<HRESULT> loadFailure;
-    std::set<ThreadRecord*> records; // every live record, for the clean-up at unload
+    // Every record set up in the current slot and not released yet. The records of threads
+    // that still run when the library unloads stay here, alive and reachable: those threads
+    // may be inside a call, so only their own end may free them.
+    std::set<ThreadRecord*> records;
 };
 
-// Never destroyed: the unload hook may run after static destructors at process exit.
+// Never destroyed: the unload hook and the thread-end hooks may run after static
+// destructors at process exit.
 LibraryState& State() {
     static cimv2::NeverDestroyed<LibraryState> state;
     return state.get();
@@ -34,8 +39,7 @@ std::uint32_t AsLastError(HRESULT hr) {
     return static_cast<std::uint32_t>(hr);
 }
 
-// Thread end: the slot's destructor. The record may already be gone if the library was
-// unloaded meanwhile (then the set no longer holds it).
+// Thread end: the slot's destructor frees the ending thread's own record.
 void OnThreadEnd(void* value) {
     if (value == &gNoRecordMarker) {
         return;
@@ -51,23 +55,32 @@ void OnThreadEnd(void* value) {
     ReleaseRecord(std::unique_ptr<ThreadRecord>(record));
 }
 
-// Sets up the calling thread's record and stores it in the slot; throws CallFailure.
-ThreadRecord* InstallRecord(pthread_key_t key) {
+// Sets up the calling thread's record and stores it in the slot of `generation`; throws
+// CallFailure when the set-up fails. Null when that slot was released meanwhile: the
+// thread then has no record.
+ThreadRecord* InstallRecord(std::uint64_t generation) {
     std::unique_ptr<ThreadRecord> record;
+    std::optional<CallFailure> failure;
     try {
         record = SetUpRecord();
-    } catch (const CallFailure&) {
-        pthread_setspecific(key, &gNoRecordMarker);
-        throw;
+    } catch (const CallFailure& f) {
+        failure = f;
     }
-    ThreadRecord* raw = record.get();
+    auto& s = State();
     {
-        auto& s = State();
         std::lock_guard lock(s.mutex);
-        s.records.insert(raw);
+        if (s.keyValid && s.generation == generation) {
+            if (failure) {
+                pthread_setspecific(s.key, &gNoRecordMarker);
+                throw *failure;
+            }
+            s.records.insert(record.get()); // first: it may throw, before anything is stored
+            pthread_setspecific(s.key, record.get());
+            return record.release();
+        }
     }
-    pthread_setspecific(key, record.release());
-    return raw;
+    ReleaseRecord(std::move(record));
+    return nullptr;
 }
 
 } // namespace
@@ -107,7 +120,7 @@ void ReleaseRecord(std::unique_ptr<ThreadRecord> record) {
 
 std::optional<HRESULT> LoadLibraryState() {
     auto& s = State();
-    pthread_key_t key{};
+    std::uint64_t generation = 0;
     {
         std::lock_guard lock(s.mutex);
         if (s.keyValid) {
@@ -119,10 +132,12 @@ std::optional<HRESULT> LoadLibraryState() {
         }
         s.keyValid = true;
         s.loadFailure.reset();
-        key = s.key;
+        generation = ++s.generation;
     }
     try {
-        InstallRecord(key);
+        if (InstallRecord(generation) == nullptr) {
+            return std::nullopt; // unloaded meanwhile
+        }
     } catch (const CallFailure& failure) {
         std::lock_guard lock(s.mutex);
         s.loadFailure = static_cast<HRESULT>(failure.lastError);
@@ -134,7 +149,6 @@ std::optional<HRESULT> LoadLibraryState() {
 
 void UnloadLibraryState() {
     auto& s = State();
-    std::set<ThreadRecord*> records;
     ThreadRecord* own = nullptr;
     {
         std::lock_guard lock(s.mutex);
@@ -142,29 +156,24 @@ void UnloadLibraryState() {
             return;
         }
         void* value = pthread_getspecific(s.key);
-        if (value != &gNoRecordMarker) {
+        if (value != nullptr && value != &gNoRecordMarker) {
             own = static_cast<ThreadRecord*>(value);
+            s.records.erase(own);
         }
         pthread_setspecific(s.key, nullptr);
         pthread_key_delete(s.key);
         s.keyValid = false;
         s.loadFailure.reset();
-        records.swap(s.records);
     }
-    for (ThreadRecord* record : records) {
-        if (record == own) {
-            ReleaseRecord(std::unique_ptr<ThreadRecord>(record));
-        } else {
-            // Another thread's record: its COM state belongs to that thread, so only the
-            // objects are freed.
-            delete record;
-        }
-    }
+    // Other threads' records are left alone: at process exit those threads may still be
+    // inside a call. Their COM state is theirs as well.
+    ReleaseRecord(std::unique_ptr<ThreadRecord>(own));
 }
 
 RecordLookup CurrentRecord() {
     auto& s = State();
-    pthread_key_t key{};
+    std::uint64_t generation = 0;
+    void* value = nullptr;
     {
         std::lock_guard lock(s.mutex);
         if (!s.keyValid) {
@@ -173,9 +182,9 @@ RecordLookup CurrentRecord() {
         if (s.loadFailure) {
             return RecordLookup{nullptr, AsLastError(*s.loadFailure)};
         }
-        key = s.key;
+        value = pthread_getspecific(s.key);
+        generation = s.generation;
     }
-    void* value = pthread_getspecific(key);
     if (value == &gNoRecordMarker) {
         return RecordLookup{nullptr, kErrorCanNotComplete};
     }
@@ -183,7 +192,10 @@ RecordLookup CurrentRecord() {
         return RecordLookup{static_cast<ThreadRecord*>(value), 0};
     }
     try {
-        return RecordLookup{InstallRecord(key), 0};
+        if (ThreadRecord* record = InstallRecord(generation)) {
+            return RecordLookup{record, 0};
+        }
+        return RecordLookup{nullptr, kErrorCanNotComplete};
     } catch (const CallFailure& failure) {
         return RecordLookup{nullptr, failure.lastError};
     }

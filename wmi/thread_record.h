@@ -2,7 +2,8 @@
 // The per-thread WMI state: a locator and, once a namespace is selected, a connection.
 // Records live in a thread-local storage slot that the library allocates when loaded; a
 // thread's record is set up when the library loads (for the loading thread) or at the
-// thread's first call, and released when the thread ends or the library unloads.
+// thread's first call, and released when the thread ends. Unloading releases only the
+// unloading thread's record.
 
 #include "platform/cimv2/wbem.h"
 
@@ -20,7 +21,9 @@ struct ThreadRecord {
 // Allocates the slot and sets up the calling thread's record. On failure returns the
 // failing HRESULT: the library then refuses every call with that value as last error.
 std::optional<cimv2::HRESULT> LoadLibraryState();
-// Frees every record (the calling thread's with its COM clean-up) and releases the slot.
+// Frees the calling thread's record (with its COM clean-up) and releases the slot. Other
+// threads' records are not touched: at process exit those threads may be inside a call.
+// They stay alive until the process ends.
 void UnloadLibraryState();
 
 // The calling thread's record, set up at its first call. Without a record the result

@@ -31,13 +31,6 @@ struct SeamState {
     std::atomic<int> connections{0};
 };
 
-thread_local std::u16string* tLastPath = nullptr; // owned per thread, freed at thread end
-
-struct LastPathHolder {
-    std::u16string path;
-    ~LastPathHolder() { tLastPath = nullptr; }
-};
-
 // Never destroyed: callers release objects from their own exit hooks.
 SeamState& State() {
     static NeverDestroyed<SeamState> state;
@@ -111,16 +104,6 @@ void CountLocator(int delta) {
 }
 void CountConnection(int delta) {
     State().connections.fetch_add(delta);
-}
-
-std::u16string LastConnectPath() {
-    return tLastPath ? *tLastPath : std::u16string();
-}
-
-void NoteConnectPath(std::u16string_view path) {
-    thread_local LastPathHolder holder;
-    holder.path = std::u16string(path);
-    tLastPath = &holder.path;
 }
 
 } // namespace testing

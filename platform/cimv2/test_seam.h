@@ -1,13 +1,13 @@
 #pragma once
 // Test seam of the provider: failures injected into any step, a count of the queries run,
-// and a reset of the process-wide security state. Safe to call from any thread.
+// and a reset of the process-wide security state. Safe to call from any thread. Its state
+// is process-wide, never destroyed and has no per-thread part, so it neither runs at
+// thread or process exit nor keeps a library that contains it loaded.
 
 #include "platform/cimv2/hresult.h"
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 namespace qmon::cimv2::testing {
 
@@ -39,16 +39,12 @@ void ResetProcessSecurity();
 int LiveLocators();
 int LiveConnections();
 
-// The path passed to the last ConnectServer call on the calling thread (empty before any).
-std::u16string LastConnectPath();
-
 // Used by the provider: the injected result for `step`, consuming one use.
 std::optional<HRESULT> TakeInjectedFailure(Step step);
 // Used by the provider: counts one query.
 void CountQuery();
-// Used by the provider: object life and connection paths.
+// Used by the provider: object life.
 void CountLocator(int delta);
 void CountConnection(int delta);
-void NoteConnectPath(std::u16string_view path);
 
 } // namespace qmon::cimv2::testing

@@ -173,7 +173,7 @@ HRESULT Services::ExecQuery(std::u16string_view language, std::u16string_view qu
 
 HRESULT Locator::ConnectServer(std::u16string_view path, std::int32_t flags,
                                std::unique_ptr<Services>* services) {
-    testing::NoteConnectPath(path);
+    lastPath_ = std::u16string(path);
     if (const auto hr = testing::TakeInjectedFailure(testing::Step::Connect)) {
         return *hr;
     }

@@ -103,6 +103,13 @@ public:
     // or empty namespace, kWBEM_E_INVALID_PARAMETER for flags other than 0.
     HRESULT ConnectServer(std::u16string_view path, std::int32_t flags,
                           std::unique_ptr<Services>* services);
+
+    // The path of this locator's last ConnectServer call, failed ones too (empty before
+    // any): what the caller asked for, for diagnostics.
+    const std::u16string& LastConnectPath() const { return lastPath_; }
+
+private:
+    std::u16string lastPath_;
 };
 
 // Creates a locator; kCO_E_NOTINITIALIZED on a thread that has not joined (com.h).

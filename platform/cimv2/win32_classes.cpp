@@ -1,6 +1,7 @@
 #include "platform/cimv2/win32_classes.h"
 
 #include "platform/cimv2/machine_facts.h"
+#include "platform/cimv2/never_destroyed.h"
 #include "platform/cimv2/sysroot.h"
 #include "platform/cimv2/utf.h"
 
@@ -495,7 +496,8 @@ std::vector<PropertyList> CollectLogicalDisks(const std::string& root) {
 } // namespace
 
 const std::vector<Win32Class>& Win32Classes() {
-    static const std::vector<Win32Class> classes{
+    // Never destroyed: threads may still query while the process runs its exit hooks.
+    static NeverDestroyed<std::vector<Win32Class>> classes(std::vector<Win32Class>{
         {u"Win32_BIOS", CollectBios},
         {u"Win32_BaseBoard", CollectBaseBoard},
         {u"Win32_Processor", CollectProcessors},
@@ -503,8 +505,8 @@ const std::vector<Win32Class>& Win32Classes() {
         {u"Win32_OperatingSystem", CollectOperatingSystem},
         {u"Win32_ComputerSystem", CollectComputerSystem},
         {u"Win32_LogicalDisk", CollectLogicalDisks},
-    };
-    return classes;
+    });
+    return classes.get();
 }
 
 const Win32Class* FindWin32Class(std::u16string_view name) {

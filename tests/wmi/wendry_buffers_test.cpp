@@ -1,6 +1,9 @@
 // Buffers surrounded by sentinel bytes: no call writes past its value's terminator, or
 // anything at all when it fails, in either string form and for every getter.
 
+#include "wmi/array_bytes.h"
+#include "wmi/string_mode.h"
+
 #include "wendry_helpers.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +156,112 @@ TEST_F(WendryFixture, ArrayGetterCopiesAtMostTheElementCount) {
             EXPECT_LE(out.ChangedEnd(), r ? 6u : 0u) << size;
             EXPECT_TRUE(out.FrontGuardIntact());
         }
+    }
+}
+
+TEST_F(WendryFixture, LongTextIsCutToTheDocumentedMaximum) {
+    cimv2::SysrootFacts facts = cimv2::test::BoardFacts();
+    std::string caption;
+    while (caption.size() < 400) {
+        caption += "Distribution " + std::to_string(caption.size()) + " ";
+    }
+    facts.osPrettyName = caption;
+    const cimv2::test::TempSysroot root(facts);
+    cimv2::SetSysroot(root.Dir());
+    const std::string expected = caption.substr(0, kMaxTextLength);
+
+    GuardedBuffer ansi(kMaxTextLength + 1);
+    ASSERT_EQ(WMIGetString("Win32_OperatingSystem", 1, "Caption", ansi.get()), 1);
+    EXPECT_EQ(reinterpret_cast<const char*>(ansi.get()), expected);
+    EXPECT_EQ(ansi.ChangedEnd(), kMaxTextLength + 1) << "255 characters and the terminator";
+    EXPECT_TRUE(ansi.FrontGuardIntact());
+
+    const Utf16Name cls("Win32_OperatingSystem");
+    const Utf16Name prop("Caption");
+    GuardedBuffer wide(2 * (kMaxTextLength + 1));
+    ASSERT_EQ(WMIGetString(cls.get(), 1, prop.get(), wide.get()), 1);
+    EXPECT_EQ(test::Utf16At(wide.get()), cimv2::Utf8ToUtf16(expected));
+    EXPECT_LE(wide.ChangedEnd(), 2 * (kMaxTextLength + 1));
+    EXPECT_TRUE(wide.FrontGuardIntact());
+}
+
+TEST(WriteTextTest, CutsAtTheMaximumWithoutSplittingASurrogatePair) {
+    std::vector<unsigned char> out(1024, kSentinel);
+    const std::u16string exact(kMaxTextLength, u'a');
+    EXPECT_EQ(WriteText(out.data(), exact, StringMode::Ansi), kMaxTextLength + 1);
+    EXPECT_EQ(WriteText(out.data(), exact + u"b", StringMode::Ansi), kMaxTextLength + 1);
+    EXPECT_EQ(out[kMaxTextLength - 1], 'a');
+    EXPECT_EQ(out[kMaxTextLength], 0);
+    EXPECT_EQ(WriteText(out.data(), exact + u"b", StringMode::Utf16), 2 * (kMaxTextLength + 1));
+
+    // A pair whose high half is the 255th unit: both halves go.
+    std::u16string pair(kMaxTextLength - 1, u'a');
+    pair += u"\U0001F600";
+    std::fill(out.begin(), out.end(), kSentinel);
+    EXPECT_EQ(WriteText(out.data(), pair, StringMode::Utf16), 2 * kMaxTextLength);
+    EXPECT_EQ(test::Utf16At(out.data()), std::u16string(kMaxTextLength - 1, u'a'));
+    // A pair that fits whole stays.
+    pair = std::u16string(kMaxTextLength - 2, u'a') + u"\U0001F600";
+    EXPECT_EQ(WriteText(out.data(), pair, StringMode::Utf16), 2 * (kMaxTextLength + 1));
+    EXPECT_EQ(test::Utf16At(out.data()), pair);
+}
+
+// WMIGetArray's conversion for arrays of every element width.
+struct ArrayCase {
+    const char* name;
+    cimv2::SafeArray array;
+    std::uint32_t bufferSize;
+    StoreResult expected;
+    std::vector<std::uint8_t> bytes; // written when Stored
+};
+
+std::vector<ArrayCase> ArrayCases() {
+    using cimv2::SafeArray;
+    using cimv2::VarType;
+    const std::pair<const char*, VarType> widths[] = {
+        {"UInt8", VarType::UInt8},   {"Int16", VarType::Int16},   {"UInt16", VarType::UInt16},
+        {"Int32", VarType::Int32},   {"UInt32", VarType::UInt32}, {"Int64", VarType::Int64},
+        {"UInt64", VarType::UInt64},
+    };
+    std::vector<ArrayCase> cases;
+    for (const auto& [name, type] : widths) {
+        const SafeArray values = SafeArray::OfNumbers(type, {7, 11, 255, 0});
+        cases.push_back({name, values, 4, StoreResult::Stored, {7, 11, 255, 0}});
+        cases.push_back({name, values, 64, StoreResult::Stored, {7, 11, 255, 0}});
+        cases.push_back({name, values, 3, StoreResult::NotFound, {}});
+        if (type != VarType::UInt8) {
+            cases.push_back(
+                {name, SafeArray::OfNumbers(type, {7, 256}), 8, StoreResult::ConversionFailed, {}});
+            cases.push_back(
+                {name, SafeArray::OfNumbers(type, {7, -1}), 8, StoreResult::ConversionFailed, {}});
+        }
+    }
+    cases.push_back(
+        {"BoolFalse", SafeArray::OfNumbers(VarType::Bool, {0, 0}), 2, StoreResult::Stored, {0, 0}});
+    cases.push_back({"BoolTrueIsMinusOne",
+                     SafeArray::OfNumbers(VarType::Bool, {0, 1}),
+                     2,
+                     StoreResult::ConversionFailed,
+                     {}});
+    cases.push_back(
+        {"Empty", SafeArray::OfNumbers(VarType::Int32, {}), 0, StoreResult::Stored, {}});
+    cases.push_back(
+        {"Strings", SafeArray::OfStrings({u"a", u"b"}), 8, StoreResult::TypeMismatch, {}});
+    return cases;
+}
+
+TEST(ArrayBytesTest, OneBytePerElementOfEveryWidth) {
+    for (const ArrayCase& c : ArrayCases()) {
+        SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(c.bufferSize));
+        GuardedBuffer out(c.bufferSize);
+        EXPECT_EQ(StoreArrayBytes(c.array, out.get(), c.bufferSize), c.expected);
+        EXPECT_TRUE(out.FrontGuardIntact());
+        if (c.expected != StoreResult::Stored) {
+            EXPECT_EQ(out.ChangedEnd(), 0u) << "a failing conversion wrote";
+            continue;
+        }
+        EXPECT_EQ(std::vector<std::uint8_t>(out.get(), out.get() + c.bytes.size()), c.bytes);
+        EXPECT_LE(out.ChangedEnd(), c.bytes.size());
     }
 }
 

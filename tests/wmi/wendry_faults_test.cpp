@@ -114,7 +114,7 @@ TEST_F(WendryFixture, ProxyBlanketFailureLeavesNoConnection) {
     EXPECT_EQ(WendryGetLastError(), Hr(cimv2::kE_INVALIDARG));
     EXPECT_EQ(cimv2::testing::LiveConnections(), connections - 1) << "the connection was released";
     EXPECT_EQ(GetVersion().result, 1);
-    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"ROOT\\CIMV2") << "the getter chose the default";
+    EXPECT_EQ(test::LastConnectPath(), u"ROOT\\CIMV2") << "the getter chose the default";
 }
 
 TEST_F(WendryFixture, QueryFailureIsTheHresult) {

@@ -6,6 +6,7 @@
 #include "platform/cimv2/test_seam.h"
 #include "platform/cimv2/utf.h"
 #include "wmi/Wendry.h"
+#include "wmi/thread_record.h"
 
 #include "sysroot_fixture.h"
 
@@ -53,6 +54,12 @@ inline std::u16string Utf16At(const void* buffer) {
         }
         out.push_back(unit);
     }
+}
+
+// The path of the calling thread's last connection attempt (empty without a record).
+inline std::u16string LastConnectPath() {
+    const RecordLookup lookup = CurrentRecord();
+    return lookup.record ? lookup.record->locator->LastConnectPath() : std::u16string();
 }
 
 // Points the provider at a fresh board sysroot and clears the seams for each test.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 namespace qmon::wendry {
@@ -30,21 +32,22 @@ struct GetterCase {
     std::int32_t element = 1;     // WMIGetArrayString
     std::uint32_t bufferSize = 0; // WMIGetArray
     std::int32_t result = 1;
-    std::uint32_t lastError = 0; // checked when result is 0
-    std::string text = {};
-
-    void PrintTo(const GetterCase& c, std::ostream* os) { *os << c.name; }
-    // String, ArrayString
+    std::uint32_t lastError = 0;          // checked when result is 0
+    std::string text = {};                // String, ArrayString
     std::int64_t number = 0;              // Bool, Short, Long
     std::vector<std::uint8_t> bytes = {}; // Array
 };
+
+void PrintTo(const GetterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 constexpr std::uint32_t Hr(cimv2::HRESULT hr) {
     return static_cast<std::uint32_t>(hr);
 }
 
-// The int32 array {7, 11, 12, 15, 32, 33} as bytes: the first six are copied.
-const std::vector<std::uint8_t> kFirstSixCharacteristicBytes = {7, 0, 0, 0, 11, 0};
+// The int32 array {7, 11, 12, 15, 32, 33}, one byte per element.
+const std::vector<std::uint8_t> kCharacteristicBytes = {7, 11, 12, 15, 32, 33};
 
 std::vector<GetterCase> Cases() {
     const std::string version = BoardFacts().biosVersion;
@@ -132,7 +135,7 @@ std::vector<GetterCase> Cases() {
          0,
          {},
          0,
-         kFirstSixCharacteristicBytes},
+         kCharacteristicBytes},
         {"ArrayOfStringsRefused", Getter::Array, "Win32_BIOS", 1, "BIOSVersion", 1, 64, 0, 1629},
         {"ArrayOfAPlainValue", Getter::Array, "Win32_BIOS", 1, "SMBIOSBIOSVersion", 1, 64, 0, 0},
         {"ArrayStringElement2", Getter::ArrayString, "Win32_BIOS", 1, "BIOSVersion", 2, 0, 1, 0,
@@ -236,12 +239,12 @@ TEST_P(GetterTableTest, AnsiCall) {
 INSTANTIATE_TEST_SUITE_P(EdgeCases, GetterTableTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The same cases with UTF-16 names, except those about ANSI names (the 65-character limit,
-// an empty class name, which speaks for ANSI).
+// The same cases with UTF-16 names, except those about ANSI names (the 65-character limit).
+// An empty UTF-16 class name leaves the decision to the property name.
 std::vector<GetterCase> Utf16Cases() {
     std::vector<GetterCase> cases;
     for (const auto& c : Cases()) {
-        if (std::string(c.name).rfind("Ansi", 0) != 0 && !c.cls.empty()) {
+        if (std::string(c.name).rfind("Ansi", 0) != 0) {
             cases.push_back(c);
         }
     }
@@ -280,20 +283,125 @@ std::string NamespaceOfConnection() {
 
 TEST_F(WendryFixture, SelectingPathsForEmptyAndDotServers) {
     ASSERT_EQ(WMISelectNamespace("", ""), 1);
-    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"ROOT\\CIMV2");
+    EXPECT_EQ(test::LastConnectPath(), u"ROOT\\CIMV2");
     EXPECT_EQ(NamespaceOfConnection(), "ROOT\\CIMV2");
 
     ASSERT_EQ(WMISelectNamespace(".", "root\\cimv2"), 1);
-    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"\\\\.\\root\\cimv2");
+    EXPECT_EQ(test::LastConnectPath(), u"\\\\.\\root\\cimv2");
     EXPECT_EQ(NamespaceOfConnection(), "root\\cimv2");
 
     ASSERT_EQ(WMISelectNamespace(".", ""), 1);
-    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"\\\\.\\ROOT\\CIMV2");
+    EXPECT_EQ(test::LastConnectPath(), u"\\\\.\\ROOT\\CIMV2");
 
     ASSERT_EQ(WMISelectNamespace(nullptr, nullptr), 1) << "absent names are empty";
-    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"ROOT\\CIMV2");
+    EXPECT_EQ(test::LastConnectPath(), u"ROOT\\CIMV2");
 
     EXPECT_EQ(ConnectionPath(u"srv", u"ROOT\\WMI"), u"\\\\srv\\ROOT\\WMI");
+}
+
+// A name as a caller passes it: absent, or in a heap block of exactly its size, so that
+// AddressSanitizer reports any byte read past it.
+struct NameArg {
+    enum Form { Absent, Ansi, Utf16 };
+    const char* label;
+    Form form;
+    std::string text;
+};
+
+class NameHolder {
+public:
+    explicit NameHolder(const NameArg& n) {
+        if (n.form == NameArg::Ansi) {
+            ansi_.emplace(n.text);
+        } else if (n.form == NameArg::Utf16) {
+            utf16_.emplace(n.text);
+        }
+    }
+    const void* get() const { return ansi_ ? ansi_->get() : utf16_ ? utf16_->get() : nullptr; }
+
+private:
+    std::optional<AnsiName> ansi_;
+    std::optional<Utf16Name> utf16_;
+};
+
+TEST_F(WendryFixture, SelectionReadsEachFormOfServerAndNamespace) {
+    const NameArg servers[] = {
+        {"absent", NameArg::Absent, ""},
+        {"\"\"", NameArg::Ansi, ""},
+        {"u\"\"", NameArg::Utf16, ""},
+        {"\".\"", NameArg::Ansi, "."},
+        {"u\".\"", NameArg::Utf16, "."},
+        {"\"remote-host\"", NameArg::Ansi, "remote-host"},
+        {"u\"remote-host\"", NameArg::Utf16, "remote-host"},
+    };
+    const NameArg namespaces[] = {
+        {"absent", NameArg::Absent, ""},
+        {"\"\"", NameArg::Ansi, ""},
+        {"u\"\"", NameArg::Utf16, ""},
+        {"\"root\\cimv2\"", NameArg::Ansi, "root\\cimv2"},
+        {"u\"root\\cimv2\"", NameArg::Utf16, "root\\cimv2"},
+    };
+    // The connection path asked for and the last error (0: connected), per server (row)
+    // and namespace (column). Mixed forms run in ANSI mode as soon as one name is ANSI, so
+    // a UTF-16 name is then read as its first character. Null: ANSI "." with a UTF-16
+    // namespace, which mixes forms with a name that cannot tell (see the README).
+    constexpr std::uint32_t kNoServer = Hr(cimv2::kRPC_S_SERVER_UNAVAILABLE);
+    struct Expected {
+        const char16_t* path;
+        std::uint32_t lastError;
+    };
+    const Expected local[5] = {{u"ROOT\\CIMV2", 0},
+                               {u"ROOT\\CIMV2", 0},
+                               {u"ROOT\\CIMV2", 0},
+                               {u"root\\cimv2", 0},
+                               {u"root\\cimv2", 0}};
+    const Expected table[7][5] = {
+        {local[0], local[1], local[2], local[3], local[4]},
+        {local[0], local[1], local[2], local[3], local[4]},
+        {local[0], local[1], local[2], local[3], local[4]},
+        {{u"\\\\.\\ROOT\\CIMV2", 0},
+         {u"\\\\.\\ROOT\\CIMV2", 0},
+         {u"\\\\.\\ROOT\\CIMV2", 0},
+         {u"\\\\.\\root\\cimv2", 0},
+         {nullptr, 0}},
+        {{u"\\\\.\\ROOT\\CIMV2", 0},
+         {u"\\\\.\\ROOT\\CIMV2", 0},
+         {u"\\\\.\\ROOT\\CIMV2", 0},
+         {u"\\\\.\\root\\cimv2", 0},
+         {u"\\\\.\\root\\cimv2", 0}},
+        {{u"\\\\remote-host\\ROOT\\CIMV2", kNoServer},
+         {u"\\\\remote-host\\ROOT\\CIMV2", kNoServer},
+         {u"\\\\remote-host\\ROOT\\CIMV2", kNoServer},
+         {u"\\\\remote-host\\root\\cimv2", kNoServer},
+         {u"\\\\remote-host\\r", kNoServer}},
+        {{u"\\\\remote-host\\ROOT\\CIMV2", kNoServer},
+         {u"\\\\remote-host\\ROOT\\CIMV2", kNoServer},
+         {u"\\\\remote-host\\ROOT\\CIMV2", kNoServer},
+         {u"\\\\r\\root\\cimv2", kNoServer},
+         {u"\\\\remote-host\\root\\cimv2", kNoServer}},
+    };
+    for (std::size_t r = 0; r < std::size(servers); ++r) {
+        for (std::size_t c = 0; c < std::size(namespaces); ++c) {
+            const Expected& e = table[r][c];
+            if (e.path == nullptr) {
+                continue;
+            }
+            SCOPED_TRACE(std::string("server ") + servers[r].label + ", namespace " +
+                         namespaces[c].label);
+            const NameHolder server(servers[r]);
+            const NameHolder nameSpace(namespaces[c]);
+            const std::int32_t result = WMISelectNamespace(server.get(), nameSpace.get());
+            EXPECT_EQ(test::LastConnectPath(), e.path);
+            if (e.lastError == 0) {
+                EXPECT_EQ(result, 1);
+                const std::string& ns = namespaces[c].text;
+                EXPECT_EQ(NamespaceOfConnection(), ns.empty() ? "ROOT\\CIMV2" : ns);
+            } else {
+                EXPECT_EQ(result, 0);
+                EXPECT_EQ(WendryGetLastError(), e.lastError);
+            }
+        }
+    }
 }
 
 TEST_F(WendryFixture, FailingSelectionLeavesNoConnectionAndGettersUseTheDefault) {
@@ -304,10 +412,10 @@ TEST_F(WendryFixture, FailingSelectionLeavesNoConnectionAndGettersUseTheDefault)
     EXPECT_EQ(WendryGetLastError(), Hr(cimv2::kWBEM_E_INVALID_NAMESPACE));
     EXPECT_EQ(WMISelectNamespace("remote-host", "ROOT\\CIMV2"), 0);
     EXPECT_EQ(WendryGetLastError(), Hr(cimv2::kRPC_S_SERVER_UNAVAILABLE));
-    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"\\\\remote-host\\ROOT\\CIMV2");
+    EXPECT_EQ(test::LastConnectPath(), u"\\\\remote-host\\ROOT\\CIMV2");
 
     EXPECT_EQ(NamespaceOfConnection(), "ROOT\\CIMV2") << "the earlier connection was dropped";
-    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"ROOT\\CIMV2");
+    EXPECT_EQ(test::LastConnectPath(), u"ROOT\\CIMV2");
 }
 
 TEST_F(WendryFixture, Utf16NamesGiveUtf16Text) {
@@ -324,7 +432,7 @@ TEST_F(WendryFixture, Utf16NamesGiveUtf16Text) {
     const Utf16Name server(".");
     const Utf16Name ns("root/CIMV2");
     ASSERT_EQ(WMISelectNamespace(server.get(), ns.get()), 1);
-    EXPECT_EQ(cimv2::testing::LastConnectPath(), u"\\\\.\\root/CIMV2");
+    EXPECT_EQ(test::LastConnectPath(), u"\\\\.\\root/CIMV2");
     EXPECT_EQ(NamespaceOfConnection(), "root\\CIMV2");
 }
 
@@ -354,10 +462,18 @@ TEST(StringModeTest, SecondBytesDecideTheMode) {
         {{'W', 'i', 0}, {'N', 0, 'a', 0, 0, 0}, StringMode::Ansi},
         // One-character ANSI names: both second bytes are terminators.
         {{'X', 0}, {'Y', 0}, StringMode::Utf16},
-        // An empty name has no second byte in ANSI: it is not read and speaks for ANSI.
+        // An empty name, "" or u"", gives no evidence (its second byte is not read): the
+        // other name decides.
         {{0}, {'R', 'O', 0}, StringMode::Ansi},
-        {{0}, {'R', 0, 'O', 0, 0, 0}, StringMode::Ansi},
+        {{0}, {'R', 0, 'O', 0, 0, 0}, StringMode::Utf16},
+        {{0, 0}, {'R', 0, 'O', 0, 0, 0}, StringMode::Utf16},
+        {{'R', 0, 'O', 0, 0, 0}, {0}, StringMode::Utf16},
+        {{0}, {0}, StringMode::Ansi},
+        // "." reads as "." in ANSI whichever form it is in: no evidence either.
         {{'.', 0}, {0}, StringMode::Ansi},
+        {{'.', 0, 0, 0}, {0, 0}, StringMode::Ansi},
+        {{'.', 0}, {'R', 'O', 0}, StringMode::Ansi},
+        {{'.', 0, 0, 0}, {'R', 0, 'O', 0, 0, 0}, StringMode::Utf16},
     };
     for (const auto& c : cases) {
         // Exact-size copies: reading a byte beyond them is an ASan error.
@@ -368,9 +484,10 @@ TEST(StringModeTest, SecondBytesDecideTheMode) {
         EXPECT_EQ(DecideMode(a.get(), b.get()), c.expected);
     }
     // A null name leaves the decision to the other one.
-    const char16_t wide[] = u"ROOT";
-    EXPECT_EQ(DecideMode(nullptr, wide), StringMode::Utf16);
-    EXPECT_EQ(DecideMode(nullptr, "ROOT"), StringMode::Ansi);
+    EXPECT_EQ(DecideMode(nullptr, Utf16Name("ROOT").get()), StringMode::Utf16);
+    EXPECT_EQ(DecideMode(Utf16Name("srv").get(), nullptr), StringMode::Utf16);
+    EXPECT_EQ(DecideMode(nullptr, AnsiName("ROOT").get()), StringMode::Ansi);
+    EXPECT_EQ(DecideMode(AnsiName(".").get(), nullptr), StringMode::Ansi);
     EXPECT_EQ(DecideMode(nullptr, nullptr), StringMode::Ansi);
 }
 

@@ -1,10 +1,12 @@
-// Eight threads query at once, each on the connection it selected.
+// Eight threads query at once, each on the connection it selected and with a last error of
+// its own.
 
 #include "wendry_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -12,6 +14,57 @@ namespace qmon::wendry {
 namespace {
 
 using test::WendryFixture;
+
+constexpr std::uint32_t Hr(cimv2::HRESULT hr) {
+    return static_cast<std::uint32_t>(hr);
+}
+
+// A failing call whose last error no other thread's failure gives.
+struct OwnFailure {
+    std::function<std::int32_t()> call;
+    std::uint32_t lastError;
+    bool dropsConnection = false; // a failed selection leaves the thread without one
+};
+
+const OwnFailure kFailures[] = {
+    {[] {
+         std::int32_t v;
+         return WMIGetLong("Win32_BIOS", 0, "Name", &v);
+     },
+     87},
+    {[] {
+         char t[128];
+         return WMIGetString("Win32_BIOS", 2, "SMBIOSBIOSVersion", t);
+     },
+     1168},
+    {[] {
+         std::int32_t v;
+         return WMIGetLong("Win32_BIOS", 1, "SerialNumber", &v);
+     },
+     0},
+    {[] {
+         std::uint8_t b[64];
+         return WMIGetArray("Win32_BIOS", 1, "BIOSVersion", b, sizeof b);
+     },
+     1629},
+    {[] {
+         char t[128];
+         return WMIGetString("Win32_Fan", 1, "Name", t);
+     },
+     Hr(cimv2::kWBEM_E_INVALID_CLASS)},
+    {[] {
+         char t[128];
+         return WMIGetString("Win32_BIOS", 1, "NoSuchProperty", t);
+     },
+     Hr(cimv2::kWBEM_E_NOT_FOUND)},
+    {[] {
+         char t[128];
+         return WMIGetString("", 1, "Name", t);
+     },
+     Hr(cimv2::kWBEM_E_INVALID_QUERY)},
+    {[] { return WMISelectNamespace("remote-host", "ROOT\\CIMV2"); },
+     Hr(cimv2::kRPC_S_SERVER_UNAVAILABLE), true},
+};
 
 struct ThreadPlan {
     std::string server;
@@ -38,18 +91,24 @@ TEST_F(WendryFixture, EachThreadKeepsItsOwnConnection) {
 
     std::atomic<int> ready{0};
     std::atomic<int> failures{0};
+    std::atomic<int> lastErrorMixUps{0};
     std::vector<std::thread> threads;
-    for (const auto& plan : plans) {
-        threads.emplace_back([&, plan] {
+    for (std::size_t index = 0; index < plans.size(); ++index) {
+        threads.emplace_back([&, index] {
+            const ThreadPlan& plan = plans[index];
             ready.fetch_add(1);
             while (ready.load() < static_cast<int>(plans.size())) {
                 std::this_thread::yield();
             }
+            const OwnFailure& own = kFailures[index];
             for (int round = 0; round < kRounds; ++round) {
+                if (own.call() != 0) {
+                    failures.fetch_add(1);
+                }
                 // Every few rounds the thread selects again, while the others query.
-                if (round % 8 == 0) {
+                if (round % 8 == 0 || own.dropsConnection) {
                     if (WMISelectNamespace(plan.server.c_str(), plan.nameSpace.c_str()) != 1 ||
-                        cimv2::testing::LastConnectPath() != plan.path) {
+                        test::LastConnectPath() != plan.path) {
                         failures.fetch_add(1);
                     }
                 }
@@ -66,9 +125,11 @@ TEST_F(WendryFixture, EachThreadKeepsItsOwnConnection) {
                 if (WMIGetLong("Win32_Processor", 1, "NumberOfCores", &cores) != 1 || cores != 2) {
                     failures.fetch_add(1);
                 }
-                if (WMIGetLong("Win32_BIOS", 0, "Name", &cores) != 0 ||
-                    WendryGetLastError() != 87u) {
-                    failures.fetch_add(1); // last errors stay per thread
+                // Successful calls left the thread's own last error as it was, whatever
+                // the other threads' calls failed with meanwhile.
+                std::this_thread::yield();
+                if (WendryGetLastError() != own.lastError) {
+                    lastErrorMixUps.fetch_add(1);
                 }
             }
         });
@@ -77,6 +138,7 @@ TEST_F(WendryFixture, EachThreadKeepsItsOwnConnection) {
         t.join();
     }
     EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(lastErrorMixUps.load(), 0);
     EXPECT_EQ(cimv2::testing::LiveLocators(), locatorsBefore) << "records released at thread end";
     EXPECT_EQ(cimv2::testing::LiveConnections(), connectionsBefore);
 }

@@ -5,7 +5,7 @@
 
 #include <stdio.h>
 
-/* Room for the longest value this program expects (the library is not told the size). */
+/* The library is not told the size; it cuts text results at 255 characters. */
 #define TEXT_SIZE 256
 
 static void PrintText(const char* label, const char* cls, int32_t instance, const char* prop) {
