@@ -435,16 +435,14 @@ std::vector<std::string> Cooling::ThermalGuard() {
     }
     if (manual(cpu) && hot({SENSOR_TEMP_CPU}) != nullptr) {
         SwitchFans(cpu, false);
-        events.push_back("The processor fan was switched to automatic control: the processor "
-                         "zone reached its All Fans On temperature.");
+        events.push_back(kGuardProcessorMessage);
     }
     const std::vector<Fan*> system = SystemFans();
     if (manual(system)) {
         if (const Temp* zone = hot({SENSOR_TEMP_ZONE_2, SENSOR_TEMP_ZONE_3})) {
             SwitchFans(system, false);
-            events.push_back(std::string("The system fans were switched to automatic control: ") +
-                             (zone->SensorID == SENSOR_TEMP_ZONE_2 ? "zone A" : "zone B") +
-                             " reached its All Fans On temperature.");
+            events.push_back(zone->SensorID == SENSOR_TEMP_ZONE_2 ? kGuardZoneAMessage
+                                                                  : kGuardZoneBMessage);
         }
     }
     return events;

@@ -32,6 +32,17 @@ class DllLoader;
 
 namespace qmon::cooling {
 
+// What the thermal guard tells the user (message catalog keys).
+inline constexpr const char* kGuardProcessorMessage =
+    "The processor fan was switched to automatic control: the processor zone reached its All "
+    "Fans On temperature.";
+inline constexpr const char* kGuardZoneAMessage =
+    "The system fans were switched to automatic control: zone A reached its All Fans On "
+    "temperature.";
+inline constexpr const char* kGuardZoneBMessage =
+    "The system fans were switched to automatic control: zone B reached its All Fans On "
+    "temperature.";
+
 class Cooling : public engine::CoolingModel {
 public:
     // Construction steps 3-7: creates the sensor objects (temperatures, fans, then voltages),

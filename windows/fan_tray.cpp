@@ -3,6 +3,7 @@
 #include "cooling/cooling.h"
 #include "cooling/cooling_constants.h"
 #include "engine/engine_constants.h"
+#include "platform/message_catalog.h"
 #include "ui/slide_path.h"
 
 #include <QTimer>
@@ -277,7 +278,7 @@ void FanTray::GuardFans() {
     ShowRealModes();
     engine_.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
     for (const std::string& event : events) {
-        Report(event);
+        Report(_(event.c_str()));
     }
 }
 
