@@ -17,6 +17,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,7 +161,9 @@ TEST_F(LibraryTest, StaysResidentAcrossReloadsWithEachThreadsOwnState) {
 // times over. Each run must end normally after its threads called all through the exit
 // work; a freed class table or record fails a check there or crashes the run.
 TEST_F(LibraryTest, ThreadsKeepCallingWhileTheCallerExits) {
-    constexpr int kRuns = 200;
+    // A plain build notices a freed record only when its memory has changed by the time a
+    // thread reads it; AddressSanitizer reports every such read, and runs slower.
+    constexpr int kRuns = kAddressSanitizer ? 80 : 200;
     const std::string command = std::string(WENDRY_EXIT_RACE_PATH) + " 2>&1";
     for (int run = 0; run < kRuns; ++run) {
         FILE* pipe = ::popen(command.c_str(), "r");
