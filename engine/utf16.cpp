@@ -1,36 +1,18 @@
 #include "engine/utf16.h"
 
-#include "platform/utf8.h"
+#include "platform/unicode.h"
 
 namespace qmon::engine {
-using platform::AppendUtf8;
 
 std::optional<std::string> DecodeUtf16LeZ(std::span<const std::uint8_t> field) {
-    std::string out;
-    const std::size_t units = field.size() / 2;
-    auto unit_at = [&](std::size_t i) {
-        return static_cast<std::uint16_t>(field[2 * i] | (field[2 * i + 1] << 8));
-    };
-    for (std::size_t i = 0; i < units; ++i) {
-        const std::uint16_t unit = unit_at(i);
-        if (unit == 0) {
-            return out;
-        }
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
-            const std::uint16_t low = unit_at(i + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((unit - 0xD800u) << 10) + (low - 0xDC00u));
-                ++i;
-                continue;
-            }
-        }
-        if (unit >= 0xD800 && unit <= 0xDFFF) {
-            AppendUtf8(out, 0xFFFD);
-        } else {
-            AppendUtf8(out, unit);
-        }
+    const std::u16string units = platform::Utf16LeUnits(
+        std::string_view(reinterpret_cast<const char*>(field.data()), field.size()));
+    const std::size_t end = units.find(u'\0');
+    if (end == std::u16string::npos) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return platform::Utf16ToUtf8(std::u16string_view(units).substr(0, end),
+                                 platform::Malformed::Replace);
 }
 
 } // namespace qmon::engine

@@ -1,6 +1,6 @@
 #include "platform/reg_file_format.h"
 
-#include "platform/utf8.h"
+#include "platform/unicode.h"
 
 #include "platform/error.h"
 
@@ -77,32 +77,10 @@ int HexDigit(char c) {
 
 // Appends the UTF-16LE bytes of UTF-8 text (already checked to be valid UTF-8).
 void AppendUtf16Le(std::string& out, std::string_view text) {
-    auto unit = [&out](std::uint32_t u) {
-        out.push_back(static_cast<char>(u & 0xFF));
-        out.push_back(static_cast<char>((u >> 8) & 0xFF));
-    };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<std::uint8_t>(text[i]);
-        std::size_t length = lead < 0x80             ? 1
-                             : (lead & 0xE0) == 0xC0 ? 2
-                             : (lead & 0xF0) == 0xE0 ? 3
-                                                     : 4;
-        if (length > text.size() - i) {
-            length = text.size() - i; // cannot happen for valid UTF-8; never read past the end
-        }
-        std::uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            cp = (cp << 6) | (static_cast<std::uint8_t>(text[i + k]) & 0x3F);
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            unit(0xD800 | (cp >> 10));
-            unit(0xDC00 | (cp & 0x3FF));
-        } else {
-            unit(cp);
-        }
-        i += length;
+    const std::u16string units = Utf8ToUtf16(text, Malformed::Replace).value_or(u"");
+    for (const char16_t unit : units) {
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>((unit >> 8) & 0xFF));
     }
 }
 
@@ -358,28 +336,11 @@ private:
         if (bytes.size() % 2 != 0) {
             Fail("UTF-16 data has an odd number of bytes");
         }
-        std::string out;
-        const std::size_t count = bytes.size() / 2;
-        auto unit = [&bytes](std::size_t i) {
-            return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[2 * i])) |
-                   (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[2 * i + 1])) << 8);
-        };
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint32_t cp = unit(i);
-            if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                Fail("UTF-16 data holds an unpaired surrogate");
-            }
-            if (cp >= 0xD800 && cp <= 0xDBFF) {
-                const std::uint32_t low = i + 1 < count ? unit(i + 1) : 0;
-                if (low < 0xDC00 || low > 0xDFFF) {
-                    Fail("UTF-16 data holds an unpaired surrogate");
-                }
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-            AppendUtf8(out, cp);
+        std::optional<std::string> text = Utf16ToUtf8(Utf16LeUnits(bytes), Malformed::Reject);
+        if (!text) {
+            Fail("UTF-16 data holds an unpaired surrogate");
         }
-        return out;
+        return *std::move(text);
     }
 
     // The strings of a REG_MULTI_SZ: each ends with a NUL and one more NUL ends the list.

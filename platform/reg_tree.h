@@ -45,8 +45,6 @@ struct RegKey {
 // Name comparison of the registry: ASCII letters without case, everything else exactly.
 bool RegNamesEqual(std::string_view a, std::string_view b);
 
-bool IsValidUtf8(std::string_view text);
-
 // What is wrong with a name or a value, or nullptr when the registry can hold it. Key name
 // parts must be non-empty and hold no '\'; names hold no NUL, CR or LF; strings hold no NUL;
 // all text is UTF-8.

@@ -1,5 +1,6 @@
 #pragma once
-// UTF-8 <-> UTF-16LE conversions for the firmware's text fields.
+// UTF-8 <-> UTF-16 conversions for the firmware's text fields, through the program's codec
+// (platform/unicode.h) with malformed input replaced.
 
 #include <cstdint>
 #include <string>
