@@ -29,100 +29,26 @@ private:
 
 } // namespace
 
-TorvelApi TorvelApi::Bind(const platform::DynamicLibrary& lib) {
-    const Binder bind(lib);
-    TorvelApi api;
-    bind(api.GetTorvelQuestionData, "GetTorvelQuestionData");
-    bind(api.RebootSystem, "RebootSystem");
-    return api;
-}
+#define QMON_BIND_CALL(type, name) bind(api.name, #name);
+#define QMON_CALL_SET(type, name) &&api_.name != nullptr
 
-QuilmApi QuilmApi::Bind(const platform::DynamicLibrary& lib) {
-    const Binder bind(lib);
-    QuilmApi api;
-    bind(api.GetVariable, "GetVariable");
-    bind(api.SetVariable, "SetVariable");
-    return api;
-}
+#define QMON_CALL_TABLE_DEFINITIONS(Table, CALLS)                                                  \
+    Table Table::Bind(const platform::DynamicLibrary& lib) {                                       \
+        const Binder bind(lib);                                                                    \
+        Table api;                                                                                 \
+        CALLS(QMON_BIND_CALL)                                                                      \
+        return api;                                                                                \
+    }                                                                                              \
+    bool Table::Complete() const {                                                                 \
+        const Table& api_ = *this;                                                                 \
+        return true CALLS(QMON_CALL_SET);                                                          \
+    }
 
-SenvioApi SenvioApi::Bind(const platform::DynamicLibrary& lib) {
-    const Binder bind(lib);
-    SenvioApi api;
-    bind(api.GetSensorCount, "GetSensorCount");
-    bind(api.IdentifySensor, "IdentifySensor");
-    bind(api.GetSensorCurrentValue, "GetSensorCurrentValue");
-    bind(api.QueueFanRedetect, "QueueFanRedetect");
-    bind(api.GetSensorState, "GetSensorState");
-    bind(api.GetSensorThresholdHigh, "GetSensorThresholdHigh");
-    bind(api.GetSensorThresholdLow, "GetSensorThresholdLow");
-    bind(api.GetSensorNominalValue, "GetSensorNominalValue");
-    bind(api.SetSensorThresholdHigh, "SetSensorThresholdHigh");
-    bind(api.SetSensorThresholdLow, "SetSensorThresholdLow");
-    bind(api.SetSensorNominalValue, "SetSensorNominalValue");
-    bind(api.ThresholdChanged, "ThresholdChanged");
-    bind(api.GetDefaultThresholdLow, "GetDefaultThresholdLow");
-    bind(api.GetDefaultThresholdHigh, "GetDefaultThresholdHigh");
-    bind(api.SensorSupported, "SensorSupported");
-    bind(api.GetPollingInterval, "GetPollingInterval");
-    bind(api.SetPollingInterval, "SetPollingInterval");
-    return api;
-}
-
-VornixApi VornixApi::Bind(const platform::DynamicLibrary& lib) {
-    const Binder bind(lib);
-    VornixApi api;
-    bind(api.SetZoneAssociation, "SetZoneAssociation");
-    bind(api.SetManualMode, "SetManualMode");
-    bind(api.GetManualMode, "GetManualMode");
-    bind(api.GetCurrentPwmDuty, "GetCurrentPwmDuty");
-    bind(api.SetCurrentPwmDuty, "SetCurrentPwmDuty");
-    bind(api.GetMinPWM, "GetMinPWM");
-    bind(api.SetMinPWM, "SetMinPWM");
-    bind(api.GetSmoothing, "GetSmoothing");
-    bind(api.SetSmoothing, "SetSmoothing");
-    bind(api.GetMinOff, "GetMinOff");
-    bind(api.SetMinOff, "SetMinOff");
-    bind(api.GetTempLimit, "GetTempLimit");
-    bind(api.SetTempLimit, "SetTempLimit");
-    bind(api.GetAbsoluteLimit, "GetAbsoluteLimit");
-    bind(api.SetAbsoluteLimit, "SetAbsoluteLimit");
-    bind(api.GetZoneRange, "GetZoneRange");
-    bind(api.SetZoneRange, "SetZoneRange");
-    bind(api.GetStrayn6Attributes, "GetStrayn6Attributes");
-    bind(api.GetBmiBufferSize, "GetBmiBufferSize");
-    bind(api.GetStrayn6BmiSequence, "GetStrayn6BmiSequence");
-    bind(api.GetLock, "GetLock");
-    bind(api.fnVornixVersion, "fnVornixVersion");
-    return api;
-}
-
-ClockApi ClockApi::Bind(const platform::DynamicLibrary& lib) {
-    const Binder bind(lib);
-    ClockApi api;
-    bind(api.GetClockMode, "GetClockMode");
-    bind(api.GetNumOfFreqSets, "GetNumOfFreqSets");
-    bind(api.GetIndexedFreq, "GetIndexedFreq");
-    bind(api.GetCurrentFreq, "GetCurrentFreq");
-    bind(api.GetClockType, "GetClockType");
-    bind(api.GetBaseFreq, "GetBaseFreq");
-    bind(api.SetRealTimeFreq, "SetRealTimeFreq");
-    bind(api.ClearResumeModeBit, "ClearResumeModeBit");
-    return api;
-}
-
-SysInfoApi SysInfoApi::Bind(const platform::DynamicLibrary& lib) {
-    const Binder bind(lib);
-    SysInfoApi api;
-    bind(api.SysInfoCreate, "SysInfoCreate");
-    bind(api.SysInfoRelease, "SysInfoRelease");
-    bind(api.SysInfoChildCount, "SysInfoChildCount");
-    bind(api.SysInfoChildName, "SysInfoChildName");
-    bind(api.SysInfoChildValue, "SysInfoChildValue");
-    bind(api.SysInfoInstancesCount, "SysInfoInstancesCount");
-    bind(api.SysInfoGetCurrentInstance, "SysInfoGetCurrentInstance");
-    bind(api.SysInfoSetCurrentInstance, "SysInfoSetCurrentInstance");
-    bind(api.SysInfoGetNextInstance, "SysInfoGetNextInstance");
-    return api;
-}
+QMON_CALL_TABLE_DEFINITIONS(TorvelApi, QMON_TORVEL_CALLS)
+QMON_CALL_TABLE_DEFINITIONS(QuilmApi, QMON_QUILM_CALLS)
+QMON_CALL_TABLE_DEFINITIONS(SenvioApi, QMON_SENVIO_CALLS)
+QMON_CALL_TABLE_DEFINITIONS(VornixApi, QMON_VORNIX_CALLS)
+QMON_CALL_TABLE_DEFINITIONS(ClockApi, QMON_CLOCK_CALLS)
+QMON_CALL_TABLE_DEFINITIONS(SysInfoApi, QMON_SYSINFO_CALLS)
 
 } // namespace qmon::components

@@ -19,31 +19,7 @@ namespace qmon::cooling {
 namespace {
 
 void RequireAllCalls(const components::VornixApi& api) {
-    const void* calls[] = {
-        reinterpret_cast<const void*>(api.SetZoneAssociation),
-        reinterpret_cast<const void*>(api.SetManualMode),
-        reinterpret_cast<const void*>(api.GetManualMode),
-        reinterpret_cast<const void*>(api.GetCurrentPwmDuty),
-        reinterpret_cast<const void*>(api.SetCurrentPwmDuty),
-        reinterpret_cast<const void*>(api.GetMinPWM),
-        reinterpret_cast<const void*>(api.SetMinPWM),
-        reinterpret_cast<const void*>(api.GetSmoothing),
-        reinterpret_cast<const void*>(api.SetSmoothing),
-        reinterpret_cast<const void*>(api.GetMinOff),
-        reinterpret_cast<const void*>(api.SetMinOff),
-        reinterpret_cast<const void*>(api.GetTempLimit),
-        reinterpret_cast<const void*>(api.SetTempLimit),
-        reinterpret_cast<const void*>(api.GetAbsoluteLimit),
-        reinterpret_cast<const void*>(api.SetAbsoluteLimit),
-        reinterpret_cast<const void*>(api.GetZoneRange),
-        reinterpret_cast<const void*>(api.SetZoneRange),
-        reinterpret_cast<const void*>(api.GetStrayn6Attributes),
-        reinterpret_cast<const void*>(api.GetBmiBufferSize),
-        reinterpret_cast<const void*>(api.GetStrayn6BmiSequence),
-        reinterpret_cast<const void*>(api.GetLock),
-        reinterpret_cast<const void*>(api.fnVornixVersion),
-    };
-    if (std::find(std::begin(calls), std::end(calls), nullptr) != std::end(calls)) {
+    if (!api.Complete()) {
         throw Error(engine::INTERNAL_ERROR, "The fan controller's call table is incomplete");
     }
 }

@@ -15,26 +15,7 @@ bool OneOf(std::int32_t type, std::initializer_list<std::int32_t> accepted) {
 }
 
 void RequireAllCalls(const components::SenvioApi& api) {
-    const void* calls[] = {
-        reinterpret_cast<const void*>(api.GetSensorCount),
-        reinterpret_cast<const void*>(api.IdentifySensor),
-        reinterpret_cast<const void*>(api.GetSensorCurrentValue),
-        reinterpret_cast<const void*>(api.QueueFanRedetect),
-        reinterpret_cast<const void*>(api.GetSensorState),
-        reinterpret_cast<const void*>(api.GetSensorThresholdHigh),
-        reinterpret_cast<const void*>(api.GetSensorThresholdLow),
-        reinterpret_cast<const void*>(api.GetSensorNominalValue),
-        reinterpret_cast<const void*>(api.SetSensorThresholdHigh),
-        reinterpret_cast<const void*>(api.SetSensorThresholdLow),
-        reinterpret_cast<const void*>(api.SetSensorNominalValue),
-        reinterpret_cast<const void*>(api.ThresholdChanged),
-        reinterpret_cast<const void*>(api.GetDefaultThresholdLow),
-        reinterpret_cast<const void*>(api.GetDefaultThresholdHigh),
-        reinterpret_cast<const void*>(api.SensorSupported),
-        reinterpret_cast<const void*>(api.GetPollingInterval),
-        reinterpret_cast<const void*>(api.SetPollingInterval),
-    };
-    if (std::find(std::begin(calls), std::end(calls), nullptr) != std::end(calls)) {
+    if (!api.Complete()) {
         throw Error("INTERNAL_ERROR", "The sensor library's call table is incomplete");
     }
 }

@@ -1,5 +1,7 @@
 // Each component library exports its component calls and the attach check, nothing else.
 
+#include "components/component_calls.h"
+
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -54,41 +56,14 @@ TEST(ComponentExports, OnlyTheComponentCallsLeaveEachLibrary) {
         const char* library;
         std::set<std::string> calls;
     } cases[] = {
-        {"Torvel", {"GetTorvelQuestionData", "RebootSystem"}},
-        {"Quilm", {"GetVariable", "SetVariable"}},
-        {"Senvio",
-         {"GetSensorCount", "IdentifySensor", "GetSensorCurrentValue", "QueueFanRedetect",
-          "GetSensorState", "GetSensorThresholdHigh", "GetSensorThresholdLow",
-          "GetSensorNominalValue", "SetSensorThresholdHigh", "SetSensorThresholdLow",
-          "SetSensorNominalValue", "ThresholdChanged", "GetDefaultThresholdLow",
-          "GetDefaultThresholdHigh", "SensorSupported", "GetPollingInterval",
-          "SetPollingInterval"}},
-        {"Vornix",
-         {"SetZoneAssociation",
-          "SetManualMode",
-          "GetManualMode",
-          "GetCurrentPwmDuty",
-          "SetCurrentPwmDuty",
-          "GetMinPWM",
-          "SetMinPWM",
-          "GetSmoothing",
-          "SetSmoothing",
-          "GetMinOff",
-          "SetMinOff",
-          "GetTempLimit",
-          "SetTempLimit",
-          "GetAbsoluteLimit",
-          "SetAbsoluteLimit",
-          "GetZoneRange",
-          "SetZoneRange",
-          "GetStrayn6Attributes",
-          "GetBmiBufferSize",
-          "GetStrayn6BmiSequence",
-          "GetLock",
-          "fnVornixVersion"}},
-        {"clock",
-         {"GetClockMode", "GetNumOfFreqSets", "GetIndexedFreq", "GetCurrentFreq", "GetClockType",
-          "GetBaseFreq", "SetRealTimeFreq", "ClearResumeModeBit"}},
+#define QMON_CALL_NAME(type, name) #name,
+        {"Torvel", {QMON_TORVEL_CALLS(QMON_CALL_NAME)}},
+        {"Quilm", {QMON_QUILM_CALLS(QMON_CALL_NAME)}},
+        {"Senvio", {QMON_SENVIO_CALLS(QMON_CALL_NAME)}},
+        {"Vornix", {QMON_VORNIX_CALLS(QMON_CALL_NAME)}},
+        {"clock", {QMON_CLOCK_CALLS(QMON_CALL_NAME)}},
+        {"SystemInfoQMON", {QMON_SYSINFO_CALLS(QMON_CALL_NAME)}},
+#undef QMON_CALL_NAME
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.library);
