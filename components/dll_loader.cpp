@@ -1,5 +1,7 @@
 #include "components/dll_loader.h"
 
+#include "components/component_abi.h"
+
 namespace qmon::components {
 
 DllLoader::DllLoader() : registry_(platform::SystemRegistry()) {}
@@ -16,7 +18,7 @@ platform::DynamicLibrary DllLoader::Load(const std::string& file_name) const {
     while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) {
         dir.pop_back();
     }
-    return platform::DynamicLibrary::Load(dir + "/" + file_name);
+    return platform::DynamicLibrary::Load(dir + "/" + file_name, QMON_COMPONENT_INTERFACE_VERSION);
 }
 
 } // namespace qmon::components

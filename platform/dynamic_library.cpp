@@ -1,6 +1,8 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
+
+#include <cstdint>
 #include <string>
 
 namespace qmon::platform {
@@ -11,7 +13,8 @@ void DynamicLibrary::Closer::operator()(void* handle) const {
     }
 }
 
-DynamicLibrary DynamicLibrary::Load(const std::string& path_without_extension) {
+DynamicLibrary DynamicLibrary::Load(const std::string& path_without_extension,
+                                    int interface_version) {
     DynamicLibrary lib;
     lib.path_ = path_without_extension + ".so";
     // RTLD_LOCAL keeps the components' identically named exports apart.
@@ -23,9 +26,9 @@ DynamicLibrary DynamicLibrary::Load(const std::string& path_without_extension) {
     }
     // A library may export an attach check, the counterpart of an entry point that refuses
     // the load: a non-zero result unloads it again and the load fails.
-    using AttachFn = int (*)();
+    using AttachFn = std::int32_t (*)(std::int32_t);
     if (auto attach = reinterpret_cast<AttachFn>(::dlsym(handle, "QmonComponentAttach"))) {
-        if (const int status = attach(); status != 0) {
+        if (const int status = attach(interface_version); status != 0) {
             ::dlclose(handle);
             lib.error_ =
                 lib.path_ + ": the library refused to load (status " + std::to_string(status) + ")";

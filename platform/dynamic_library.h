@@ -11,8 +11,10 @@ public:
     DynamicLibrary() = default;
 
     // Loads `path` + ".so". A library that cannot be loaded gives a null handle; Error()
-    // then says why.
-    static DynamicLibrary Load(const std::string& path_without_extension);
+    // then says why. A library exporting the attach check "QmonComponentAttach" is asked
+    // with `interface_version` whether it serves; a non-zero answer refuses the load.
+    static DynamicLibrary Load(const std::string& path_without_extension,
+                               int interface_version = 0);
 
     bool IsNull() const { return handle_ == nullptr; }
     explicit operator bool() const { return handle_ != nullptr; }

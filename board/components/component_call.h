@@ -4,6 +4,7 @@
 // crossing the C boundary.
 
 #include "board/core/board.h"
+#include "components/component_abi.h"
 
 #include <cmath>
 #include <cstdio>
@@ -57,8 +58,12 @@ template <typename R, typename F> R RunCall(const char* call, R on_error, F&& bo
     return on_error;
 }
 
-// The attach check of a component library: non-zero when a fault makes it refuse to load.
-inline std::int32_t AttachStatus(const char* library) noexcept {
+// The attach check of a component library: non-zero for another interface version, or when
+// a fault makes it refuse to load.
+inline std::int32_t AttachStatus(const char* library, std::int32_t interface_version) noexcept {
+    if (interface_version != QMON_COMPONENT_INTERFACE_VERSION) {
+        return QMON_ATTACH_WRONG_INTERFACE;
+    }
     try {
         const Faults f = ReadFaultsQuietly(BoardDirectoryFromEnvironment());
         const auto it = f.loads.find(library);
@@ -73,6 +78,7 @@ inline std::int32_t AttachStatus(const char* library) noexcept {
 // Every component library exports this attach check; the platform's library loader refuses
 // a library whose check returns non-zero, as a library whose entry point fails to load.
 #define QMON_BOARD_ATTACH(library)                                                                 \
-    extern "C" __attribute__((visibility("default"))) int32_t QmonComponentAttach(void) {          \
-        return qmon::board::AttachStatus(library);                                                 \
+    extern "C" __attribute__((visibility("default"))) int32_t QmonComponentAttach(                 \
+        int32_t interface_version) {                                                               \
+        return qmon::board::AttachStatus(library, interface_version);                              \
     }

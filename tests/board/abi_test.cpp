@@ -4,6 +4,7 @@
 #include "board_fixture.h"
 
 #include "board/core/profile.h"
+#include "components/component_abi.h"
 #include "platform/atomic_file.h"
 
 #include <algorithm>
@@ -192,16 +193,24 @@ TEST_F(AbiTest, InjectedFaultsReturnTheirStatusAndCanRefuseLoading) {
         EXPECT_EQ(c.senvio.IdentifySensor(0, 0) >= 0, true) << "other calls unaffected";
     }
     platform::WriteFileAtomically(FilePath("faults"), "load.Senvio = fail\n");
+    const std::string dir = QMON_BOARD_COMPONENT_DIR;
     const auto senvio =
-        platform::DynamicLibrary::Load(std::string(QMON_BOARD_COMPONENT_DIR) + "/Senvio");
+        platform::DynamicLibrary::Load(dir + "/Senvio", QMON_COMPONENT_INTERFACE_VERSION);
     EXPECT_TRUE(senvio.IsNull());
     EXPECT_NE(senvio.Error().find("refused"), std::string::npos) << senvio.Error();
     EXPECT_FALSE(
-        platform::DynamicLibrary::Load(std::string(QMON_BOARD_COMPONENT_DIR) + "/Vornix").IsNull());
+        platform::DynamicLibrary::Load(dir + "/Vornix", QMON_COMPONENT_INTERFACE_VERSION).IsNull());
+    // A caller of another interface version is refused by every component.
+    for (const char* library : {"Torvel", "Quilm", "Vornix", "clock", "SystemInfoQMON"}) {
+        const auto other = platform::DynamicLibrary::Load(dir + "/" + library,
+                                                          QMON_COMPONENT_INTERFACE_VERSION + 1);
+        EXPECT_TRUE(other.IsNull()) << library;
+        EXPECT_NE(other.Error().find("status 2"), std::string::npos) << other.Error();
+    }
     // A faults file naming an unknown call is a broken board file: calls fail with a status.
     platform::WriteFileAtomically(FilePath("faults"), "NoSuchCall = 1\n");
-    const auto clock =
-        platform::DynamicLibrary::Load(std::string(QMON_BOARD_COMPONENT_DIR) + "/clock");
+    const auto clock = platform::DynamicLibrary::Load(
+        std::string(QMON_BOARD_COMPONENT_DIR) + "/clock", QMON_COMPONENT_INTERFACE_VERSION);
     ASSERT_FALSE(clock.IsNull());
     int32_t mode = -1;
     EXPECT_NE(components::ClockApi::Bind(clock).GetClockMode(&mode), 0);

@@ -1,4 +1,5 @@
 #include "board_fixture.h"
+#include "components/component_abi.h"
 
 #include "board/core/key_value.h"
 
@@ -27,11 +28,11 @@ void RemoveTree(const std::string& dir) {
 LoadedComponents LoadComponents() {
     LoadedComponents c;
     const std::string dir = QMON_BOARD_COMPONENT_DIR;
-    c.torvelLib = platform::DynamicLibrary::Load(dir + "/Torvel");
-    c.quilmLib = platform::DynamicLibrary::Load(dir + "/Quilm");
-    c.senvioLib = platform::DynamicLibrary::Load(dir + "/Senvio");
-    c.vornixLib = platform::DynamicLibrary::Load(dir + "/Vornix");
-    c.clockLib = platform::DynamicLibrary::Load(dir + "/clock");
+    c.torvelLib = platform::DynamicLibrary::Load(dir + "/Torvel", QMON_COMPONENT_INTERFACE_VERSION);
+    c.quilmLib = platform::DynamicLibrary::Load(dir + "/Quilm", QMON_COMPONENT_INTERFACE_VERSION);
+    c.senvioLib = platform::DynamicLibrary::Load(dir + "/Senvio", QMON_COMPONENT_INTERFACE_VERSION);
+    c.vornixLib = platform::DynamicLibrary::Load(dir + "/Vornix", QMON_COMPONENT_INTERFACE_VERSION);
+    c.clockLib = platform::DynamicLibrary::Load(dir + "/clock", QMON_COMPONENT_INTERFACE_VERSION);
     c.torvel = components::TorvelApi::Bind(c.torvelLib);
     c.quilm = components::QuilmApi::Bind(c.quilmLib);
     c.senvio = components::SenvioApi::Bind(c.senvioLib);

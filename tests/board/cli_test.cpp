@@ -2,6 +2,7 @@
 // demo or a tester uses to drive the board.
 
 #include "board_fixture.h"
+#include "components/component_abi.h"
 
 #include "board/cli/board_cli.h"
 #include "board/core/firmware_ids.h"
@@ -92,11 +93,13 @@ TEST_F(CliTest, FaultsCanBeSetListedAndCleared) {
     CliResult r = Cli({"--board", dir_, "faults"});
     EXPECT_NE(r.out.find("GetVariable = 14"), std::string::npos);
     EXPECT_NE(r.out.find("load.Quilm = fail"), std::string::npos);
-    EXPECT_TRUE(
-        platform::DynamicLibrary::Load(std::string(QMON_BOARD_COMPONENT_DIR) + "/Quilm").IsNull());
+    EXPECT_TRUE(platform::DynamicLibrary::Load(std::string(QMON_BOARD_COMPONENT_DIR) + "/Quilm",
+                                               QMON_COMPONENT_INTERFACE_VERSION)
+                    .IsNull());
     EXPECT_EQ(Cli({"--board", dir_, "faults", "clear", "Quilm"}).status, 0);
-    EXPECT_FALSE(
-        platform::DynamicLibrary::Load(std::string(QMON_BOARD_COMPONENT_DIR) + "/Quilm").IsNull());
+    EXPECT_FALSE(platform::DynamicLibrary::Load(std::string(QMON_BOARD_COMPONENT_DIR) + "/Quilm",
+                                                QMON_COMPONENT_INTERFACE_VERSION)
+                     .IsNull());
     EXPECT_EQ(Cli({"--board", dir_, "faults", "clear"}).status, 0);
     EXPECT_NE(Cli({"--board", dir_, "faults"}).out.find("no faults"), std::string::npos);
 }

@@ -2,6 +2,7 @@
 // uses them: records decoded with the test's own reader, values checked against the profile.
 
 #include "board_fixture.h"
+#include "components/component_abi.h"
 #include "record_decoder.h"
 
 #include "board/core/firmware_ids.h"
@@ -36,10 +37,10 @@ const std::vector<std::pair<std::uint16_t, bool>> kProgramQuestions = {
     {177, true}, {171, false}, {202, false}, {139, false}, {74, false}, {420, false}};
 
 struct Firmware {
-    platform::DynamicLibrary torvelLib =
-        platform::DynamicLibrary::Load(std::string(QMON_BOARD_COMPONENT_DIR) + "/Torvel");
-    platform::DynamicLibrary quilmLib =
-        platform::DynamicLibrary::Load(std::string(QMON_BOARD_COMPONENT_DIR) + "/Quilm");
+    platform::DynamicLibrary torvelLib = platform::DynamicLibrary::Load(
+        std::string(QMON_BOARD_COMPONENT_DIR) + "/Torvel", QMON_COMPONENT_INTERFACE_VERSION);
+    platform::DynamicLibrary quilmLib = platform::DynamicLibrary::Load(
+        std::string(QMON_BOARD_COMPONENT_DIR) + "/Quilm", QMON_COMPONENT_INTERFACE_VERSION);
     components::TorvelApi torvel = components::TorvelApi::Bind(torvelLib);
     components::QuilmApi quilm = components::QuilmApi::Bind(quilmLib);
 

@@ -1,6 +1,7 @@
 // The collector over the board's SystemInfoQMON library and the cimv2 provider, on a board
 // with two logical processors (a two-instance "Processor" category) and four memory modules.
 
+#include "components/component_abi.h"
 #include "components/component_apis.h"
 #include "sysinfo/cimv2_wmi_source.h"
 #include "sysinfo/component_server.h"
@@ -25,7 +26,8 @@ class SysInfoOnBoard : public engine::test::BoardEnvironment {
 protected:
     std::unique_ptr<SysInfo> Collect() {
         platform::DynamicLibrary library = platform::DynamicLibrary::Load(
-            std::string(QMON_BOARD_COMPONENT_DIR) + "/SystemInfoQMON");
+            std::string(QMON_BOARD_COMPONENT_DIR) + "/SystemInfoQMON",
+            QMON_COMPONENT_INTERFACE_VERSION);
         EXPECT_FALSE(library.IsNull()) << library.Error();
         const components::SysInfoApi api = components::SysInfoApi::Bind(library);
         ComponentServer server(api, std::move(library));

@@ -193,7 +193,7 @@ protected:
     SysInfoGetIntFn getCurrent_ = nullptr;
     SysInfoSetIntFn setCurrent_ = nullptr;
     SysInfoGetIntFn getNext_ = nullptr;
-    int32_t (*attach_)() = nullptr;
+    int32_t (*attach_)(int32_t) = nullptr;
 };
 
 TEST_F(SysInfoLibraryTest, WalksTheBoardsTreeThroughTheCalls) {
@@ -260,12 +260,13 @@ TEST_F(SysInfoLibraryTest, WalksTheBoardsTreeThroughTheCalls) {
 TEST_F(SysInfoLibraryTest, InjectedFaultsFailTheCallsAndTheLoad) {
     QmonSysInfoNode* root = create_(); // creates the board
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(attach_(), 0);
+    EXPECT_EQ(attach_(QMON_COMPONENT_INTERFACE_VERSION), 0);
+    EXPECT_EQ(attach_(QMON_COMPONENT_INTERFACE_VERSION + 1), QMON_ATTACH_WRONG_INTERFACE);
     platform::WriteFileAtomically(board_.Dir() + "/faults",
                                   "SysInfoChildValue = 4\nload.SystemInfoQMON = fail\n");
     QmonSysInfoValue v{};
     EXPECT_EQ(childValue_(root, "BIOS", &v, nullptr, nullptr), 4);
-    EXPECT_EQ(attach_(), 1) << "the loader refuses the library";
+    EXPECT_EQ(attach_(QMON_COMPONENT_INTERFACE_VERSION), 1) << "the loader refuses the library";
     release_(root);
 
     platform::WriteFileAtomically(board_.Dir() + "/faults", "SysInfoCreate = 1\n");
