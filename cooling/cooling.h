@@ -45,7 +45,7 @@ inline constexpr const char* kGuardZoneBMessage =
 
 class Cooling : public engine::CoolingModel {
 public:
-    // Construction steps 3-7: creates the sensor objects (temperatures, fans, then voltages),
+    // Creates the sensor objects (temperatures, fans, then voltages),
     // sets the lock flags and takes the first snapshot. Every call of `vornix` must be set.
     // `vornix_library` keeps the library loaded (empty for fakes).
     Cooling(CoolingHost& host, const components::VornixApi& vornix, Sensors sensors,

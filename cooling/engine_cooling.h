@@ -1,6 +1,6 @@
 #pragma once
 // Wiring of the cooling model into the engine: the engine as the model's host, and the
-// builder the engine calls at construction step 9.
+// builder the engine calls when it creates its models.
 
 #include "cooling/cooling.h"
 #include "cooling/cooling_host.h"

@@ -19,7 +19,7 @@ namespace qmon::engine {
 class QMONEngine;
 
 // What the engine asks of the cooling controller: whether its settings changed (AllowSave),
-// the monitor chip variant (construction step 10) and writing its firmware data on save.
+// the monitor chip variant (read once the models exist) and writing its firmware data on save.
 class CoolingModel {
 public:
     virtual ~CoolingModel() = default;

@@ -112,12 +112,12 @@ QMONEngine::QMONEngine(EngineEnvironment environment) : monitor(environment.moni
     locale_name_ =
         environment.locale_name ? *environment.locale_name : platform::UserDefaultLocaleName();
 
-    LoadComponents();                 // steps 2-3
-    ReadPlatformData();               // steps 4-5
-    ReadSetupBlock();                 // step 6
-    IdentifyBoard();                  // steps 7-8
-    CreateModels(environment.models); // step 9
-    ApplyMonitorChip();               // step 10
+    LoadComponents();
+    ReadPlatformData();
+    ReadSetupBlock();
+    IdentifyBoard();
+    CreateModels(environment.models);
+    ApplyMonitorChip();
 }
 
 QMONEngine::~QMONEngine() = default;

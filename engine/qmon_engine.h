@@ -61,8 +61,10 @@ std::uint64_t TotalMemoryMB(const sysinfo::SysInfoMap& info);
 
 class QMONEngine {
 public:
-    // Construction steps 1-10; throws qmon::Error on any failure (see the messages in
-    // qmon_engine.cpp). The error kinds are those of the failing step.
+    // Loads the components, reads the platform data and the setup block, identifies the
+    // board, creates the models and applies the monitor chip. Throws qmon::Error on any
+    // failure (see the messages in qmon_engine.cpp); the error kinds are those of the failing
+    // step.
     explicit QMONEngine(EngineEnvironment environment = {});
     ~QMONEngine();
     QMONEngine(const QMONEngine&) = delete;
@@ -108,6 +110,10 @@ public:
     BurnInModel* burn_in_model() const { return burn_in_model_.get(); }
 
     // --- members
+    // Threads: every member below is set during construction and fixed afterwards, except
+    // QuestionValueList, which only a save on the GUI thread writes (the save works on a copy
+    // and replaces it once the firmware holds the new block). The models behind CMOS,
+    // Cooling, BurnIn and Preset guard their own state for the worker threads that read them.
     void* monitor = nullptr;
     components::TorvelApi Torvel;
     components::QuilmApi Quilm;

@@ -95,14 +95,23 @@ BurnIn::BurnIn(BurnInBoard board, components::ClockApi clock)
 }
 
 void BurnIn::Construct() {
-    // Step 3: the clock's mode.
+    ReadClockMode();
+    ReadAllowedFrequencies();
+    DecideWhetherBurnInIsOn();
+    ReadBurnInStyle();
+    BuildChoiceLists();
+    MatchTheRunningClock();
+}
+
+void BurnIn::ReadClockMode() {
     std::int32_t mode = 0;
     if (clock_.GetClockMode(&mode) != 0) {
         throw Error("Not able to get the current mode from the clock");
     }
     initializedClockMode_ = mode;
+}
 
-    // Step 4: the allowed frequency sets.
+void BurnIn::ReadAllowedFrequencies() {
     std::int32_t count = 0;
     if (clock_.GetNumOfFreqSets(&count) != 0) {
         throw Error("INTERNAL_ERROR",
@@ -116,8 +125,10 @@ void BurnIn::Construct() {
         }
         allowableFrequencies_.push_back(set);
     }
+}
 
-    // Step 5: burn-in is on when the clock runs off its defaults, else as the question says.
+// Burn-in is on when the clock runs off its defaults, else as the question says.
+void BurnIn::DecideWhetherBurnInIsOn() {
     FrequencyTriple defaults{};
     if (clock_.GetIndexedFreq(DEFAULT_VALUE, &defaults[0], &defaults[1], &defaults[2]) != 0) {
         throw Error(engine::GET_FREQUENCY_ERROR, "Not able to obtain all available frequencies");
@@ -139,18 +150,21 @@ void BurnIn::Construct() {
             throw Error("INTERNAL_ERROR", "Unexpected BurnIn State returned");
         }
     }
+}
 
-    // Step 6: the clock type.
+void BurnIn::ReadBurnInStyle() {
     std::int32_t type = 0;
     if (clock_.GetClockType(&type) != 0) {
         throw Error("Not able to get the current type from the clock");
     }
     burnInStyle = type;
-
-    // Step 7: the option lists and the configuration.
     if (burnInStyle != BURNIN_2_STYLE) {
         throw Error("Unknown Burn-In style requested.");
     }
+}
+
+// The option lists and the configuration the terminal offers.
+void BurnIn::BuildChoiceLists() {
     for (const engine::FsbStep& step : board_.fsbFrequencySSDList) {
         fsbOptionList_.push_back(step.label);
     }
@@ -165,8 +179,10 @@ void BurnIn::Construct() {
                                                    {1, "pcie", pcieOptionList_},
                                                    {2, "pci", pciOptionList_},
                                                });
+}
 
-    // Step 8: the choice texts that match the clock as it runs now, in whole MHz.
+// The choice texts that match the clock as it runs now, in whole MHz.
+void BurnIn::MatchTheRunningClock() {
     const FrequencyTriple running = CurrentFrequencies();
     std::optional<std::string> fsb_label;
     std::optional<std::size_t> fsb_position;

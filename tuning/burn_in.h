@@ -147,7 +147,14 @@ public:
     std::optional<double> processorFrequency() const;
 
 private:
+    // Construction, in this order.
     void Construct();
+    void ReadClockMode();
+    void ReadAllowedFrequencies();
+    void DecideWhetherBurnInIsOn();
+    void ReadBurnInStyle();
+    void BuildChoiceLists();
+    void MatchTheRunningClock();
     engine::CMOSQuestion& Question(engine::Uqi uqi) const { return board_.question(uqi); }
     FrequencyTriple CurrentFrequencies() const;
     void SetBurnInQuestions(std::uint32_t continue_value);

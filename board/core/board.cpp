@@ -17,6 +17,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -137,13 +138,8 @@ std::uint32_t QuestionValue(const std::vector<QuestionDef>& questions,
     return q == nullptr ? 0 : ReadQuestionValue(setup, *q);
 }
 
-// What the firmware does at start: reads "Setup", programs memory, processor, clock and fan
-// controller, publishes the platform data records.
-std::vector<std::string> PowerOnBoard(const Profile& p, const std::vector<QuestionDef>& questions,
-                                      BoardState& s, const VariableStore& vars,
-                                      const std::string& dir) {
-    std::vector<std::string> notes;
-    // Volatile variables do not survive a restart.
+// Volatile variables do not survive a restart.
+void DropVolatileVariables(const VariableStore& vars, std::vector<std::string>& notes) {
     for (const std::string& file : vars.List()) {
         const auto dash = file.size() > 37 ? file.size() - 37 : std::string::npos;
         if (dash == std::string::npos || file[dash] != '-') {
@@ -159,7 +155,13 @@ std::vector<std::string> PowerOnBoard(const Profile& p, const std::vector<Questi
             notes.push_back(std::string("ignored a broken variable: ") + e.what());
         }
     }
+}
 
+// The "Setup" block, or the defaults (written back) when it is missing, short or broken.
+std::vector<std::uint8_t> ReadSetupOrDefaults(const Profile& p,
+                                              const std::vector<QuestionDef>& questions,
+                                              const VariableStore& vars,
+                                              std::vector<std::string>& notes) {
     std::vector<std::uint8_t> setup;
     try {
         const std::optional<Variable> v = vars.Read(kSetupName, kSetupGuid);
@@ -177,14 +179,22 @@ std::vector<std::string> PowerOnBoard(const Profile& p, const std::vector<Questi
         setup = DefaultSetupBlock(p, questions);
         vars.Write(kSetupName, kSetupGuid, Variable{kDefaultAttributes, setup});
     }
-    auto value = [&](std::uint16_t id) { return QuestionValue(questions, setup, id); };
+    return setup;
+}
 
-    // Memory.
-    std::uint32_t nominal = p.memoryDefaultFrequency;
+using SetupValue = std::function<std::uint32_t(std::uint16_t)>;
+
+struct MemorySettings {
+    std::uint32_t nominal = 0;
+    std::array<int, 4> timings{};
+};
+
+MemorySettings ProgramMemory(const Profile& p, const SetupValue& value,
+                             std::vector<std::string>& notes) {
+    MemorySettings memory{p.memoryDefaultFrequency, p.timings};
     if (const std::uint32_t i = value(uqi::Memory_Frequency); i < p.memoryFrequencies.size()) {
-        nominal = p.memoryFrequencies[i];
+        memory.nominal = p.memoryFrequencies[i];
     }
-    std::array<int, 4> timings = p.timings;
     if (value(uqi::SDRAM_Control) != 0) {
         const std::uint32_t cl = value(uqi::SDRAM_tCL);
         const std::uint32_t rcd = value(uqi::SDRAM_tRCD);
@@ -192,14 +202,17 @@ std::vector<std::string> PowerOnBoard(const Profile& p, const std::vector<Questi
         const std::uint32_t ras = value(uqi::SDRAM_tRASmin);
         if (cl >= 3 && cl <= 6 && rcd >= 2 && rcd <= 6 && rp >= 2 && rp <= 6 && ras >= 4 &&
             ras <= 18) {
-            timings = {static_cast<int>(cl), static_cast<int>(rcd), static_cast<int>(rp),
-                       static_cast<int>(ras)};
+            memory.timings = {static_cast<int>(cl), static_cast<int>(rcd), static_cast<int>(rp),
+                              static_cast<int>(ras)};
         } else {
             notes.push_back("memory timings out of range: used the modules' own");
         }
     }
+    return memory;
+}
 
-    // Base clocks.
+// The base clocks, with the FSB override of the setup questions.
+Triple BaseClocks(const Profile& p, const SetupValue& value) {
     Triple base = p.baseFreq;
     const std::uint32_t overrideValue = p.usesFsbOverrideKr2
                                             ? value(uqi::FSB_Frequency_Override_KR2)
@@ -212,8 +225,10 @@ std::vector<std::string> PowerOnBoard(const Profile& p, const std::vector<Questi
             base[0] = fsb;
         }
     }
+    return base;
+}
 
-    // Processor.
+void ProgramProcessor(const Profile& p, const SetupValue& value, BoardState& s) {
     s.multiplier = p.multiplier;
     if (value(uqi::Processor_Ratio_Multiplier) == 1 &&
         (p.processorInfo & (kUnlockedBit | kUnconstrainedBit)) != 0) {
@@ -230,8 +245,10 @@ std::vector<std::string> PowerOnBoard(const Profile& p, const std::vector<Questi
         }
     }
     s.powerLevel = static_cast<std::int32_t>(std::min<std::uint32_t>(value(uqi::CPU_Power), 2));
+}
 
-    // Clock generator: burn-in frequencies when burn-in is confirmed.
+// The clock generator: the burn-in frequencies when burn-in is confirmed.
+void ProgramClock(const Profile& p, const SetupValue& value, const Triple& base, BoardState& s) {
     s.clock.base = base;
     s.clock.current = base;
     s.clock.mode = p.clockMode;
@@ -272,8 +289,11 @@ std::vector<std::string> PowerOnBoard(const Profile& p, const std::vector<Questi
         }
     }
     s.clock.resumeBit = s.clock.mode == 3 ? 1 : 0;
+}
 
-    // Fan controller: the setup questions, then the saved sequence.
+// The fan controller: the setup questions, then the saved sequence.
+void ProgramFanController(const SetupValue& value, const VariableStore& vars, BoardState& s,
+                          std::vector<std::string>& notes) {
     s.fans[0].manual = value(uqi::CPU_Fan_Control) == 1 ? 1 : 0;
     for (int o = 1; o < kFanOutputs; ++o) {
         s.fans[static_cast<std::size_t>(o)].manual = value(uqi::System_Fan_Control) == 1 ? 1 : 0;
@@ -288,11 +308,29 @@ std::vector<std::string> PowerOnBoard(const Profile& p, const std::vector<Questi
         notes.push_back(std::string("kept the fan controller's settings: ") + e.what());
     }
     s.fanRedetectQueued = false;
+}
+
+// What the firmware does at start: reads "Setup", programs memory, processor, clock and fan
+// controller, publishes the platform data records.
+std::vector<std::string> PowerOnBoard(const Profile& p, const std::vector<QuestionDef>& questions,
+                                      BoardState& s, const VariableStore& vars,
+                                      const std::string& dir) {
+    std::vector<std::string> notes;
+    DropVolatileVariables(vars, notes);
+    const std::vector<std::uint8_t> setup = ReadSetupOrDefaults(p, questions, vars, notes);
+    const SetupValue value = [&](std::uint16_t id) { return QuestionValue(questions, setup, id); };
+
+    const MemorySettings memory = ProgramMemory(p, value, notes);
+    const std::array<int, 4>& timings = memory.timings;
+    const Triple base = BaseClocks(p, value);
+    ProgramProcessor(p, value, s);
+    ProgramClock(p, value, base, s);
+    ProgramFanController(value, vars, s, notes);
 
     // Platform data records.
     BootFacts facts;
     facts.memoryFrequency =
-        static_cast<std::uint32_t>(std::lround(nominal * s.clock.current[0] / base[0]));
+        static_cast<std::uint32_t>(std::lround(memory.nominal * s.clock.current[0] / base[0]));
     facts.multiplier = s.multiplier;
     facts.timings = timings;
     facts.base = base;

@@ -107,9 +107,10 @@ std::uint32_t Profile::TotalMemoryMiB() const {
     return total;
 }
 
-Profile ParseProfile(std::string_view text, const std::string& what) {
-    const KeyValueText kv = KeyValueText::Parse(text, what);
-    Profile p;
+namespace {
+
+// The board: identity, firmware, form factor, monitor chip.
+void ReadBoard(const KeyValueText& kv, const std::string& what, Profile& p) {
     p.name = Text(kv, "board.name", true, 32);
     for (char c : p.name) {
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -150,7 +151,10 @@ Profile ParseProfile(std::string_view text, const std::string& what) {
     }
     p.fanLock =
         static_cast<std::int32_t>(kv.Has("board.fan_lock") ? kv.GetInt("board.fan_lock", 0, 1) : 0);
+}
 
+// The processor: brand, identity, multiplier, thermal limit, cores, voltage.
+void ReadProcessor(const KeyValueText& kv, const std::string& what, Profile& p) {
     p.cpuBrand = Text(kv, "processor.brand");
     p.cpuVendorId = Text(kv, "processor.vendor_id", true, 16);
     p.cpuFamily = static_cast<int>(kv.GetInt("processor.family", 0, 255));
@@ -173,7 +177,10 @@ Profile ParseProfile(std::string_view text, const std::string& what) {
     p.vid = kv.GetDouble("processor.vid", 0.8, 1.6);
     p.l2CacheKiB = static_cast<std::uint32_t>(kv.GetInt("processor.l2_cache", 0, 65536));
     p.socket = Text(kv, "processor.socket", false);
+}
 
+// The clock generator: type, mode, base frequencies and burn-in steps.
+void ReadClock(const KeyValueText& kv, const std::string& what, Profile& p) {
     p.clockType = static_cast<std::int32_t>(kv.GetInt("clock.type", 0, 1));
     const std::string mode = kv.GetOr("clock.mode", "default");
     if (mode == "default") {
@@ -215,7 +222,10 @@ Profile ParseProfile(std::string_view text, const std::string& what) {
         Fail(what + ": the first PCI Express and PCI steps must be the base frequencies");
     }
     p.usesFsbOverrideKr2 = kv.Has("clock.fsb_override_kr2") && kv.GetBool("clock.fsb_override_kr2");
+}
 
+// The memory: type, frequencies, timings and modules.
+void ReadMemory(const KeyValueText& kv, const std::string& what, Profile& p) {
     p.memoryType = Text(kv, "memory.type", true, 8);
     for (double f : NumberList(kv, "memory.frequencies", 100, 2000, 8)) {
         p.memoryFrequencies.push_back(static_cast<std::uint32_t>(f));
@@ -258,7 +268,10 @@ Profile ParseProfile(std::string_view text, const std::string& what) {
     if (p.TotalMemoryMiB() == 0) {
         Fail(what + ": at least one memory.moduleN with a size is required");
     }
+}
 
+// The sensors: temperatures, fans with their outputs, voltages.
+void ReadSensors(const KeyValueText& kv, const std::string& what, Profile& p) {
     for (double id : NumberList(kv, "sensors.temperatures", 0, 1000, 8)) {
         p.temps.push_back(static_cast<std::int32_t>(id));
     }
@@ -308,10 +321,27 @@ Profile ParseProfile(std::string_view text, const std::string& what) {
     if (p.volts.size() > 16) {
         Fail(what + ": sensors.voltages holds more than 16 entries");
     }
+}
+
+// The thermal model: ambient temperature and the three zones.
+void ReadThermal(const KeyValueText& kv, Profile& p) {
     p.ambient = kv.GetDouble("thermal.ambient", 0, 50);
     p.zones[0] = Zone(kv, "thermal.zone_processor", p.CpuTempIsOffset());
     p.zones[1] = Zone(kv, "thermal.zone_2", false);
     p.zones[2] = Zone(kv, "thermal.zone_3", false);
+}
+
+} // namespace
+
+Profile ParseProfile(std::string_view text, const std::string& what) {
+    const KeyValueText kv = KeyValueText::Parse(text, what);
+    Profile p;
+    ReadBoard(kv, what, p);
+    ReadProcessor(kv, what, p);
+    ReadClock(kv, what, p);
+    ReadMemory(kv, what, p);
+    ReadSensors(kv, what, p);
+    ReadThermal(kv, p);
     return p;
 }
 
