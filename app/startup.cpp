@@ -67,17 +67,23 @@ struct Startup {
                                                         *a.objectMgr_, a.engine(), *a.windowMgr_);
         a.windowMgr_->RegisterSlaveWindow(a.fanTray_.get());
         a.windowMgr_->SetupTrayOpen(a.fanTray_.get());
-        // The terminal drawer is created and registered here (RegisterSlaveWindow) once it
-        // exists.
+        a.fanTray_->SetErrorReporter([&a](const std::string& text) {
+            AppendErrorLog(text);
+            a.services_.dialogs->ShowError(kTitle, text);
+        });
+        a.terminal_ = std::make_unique<windows::Terminal>(&monitor, a.threads_.get(), *a.config_,
+                                                          *a.objectMgr_, a.engine(), a.services_);
+        a.windowMgr_->RegisterSlaveWindow(a.terminal_.get());
     }
 
     void Render() {
         Application& a = *app;
         a.monitor_->RenderContent(windows::Monitor::kPage);
         a.fanTray_->RenderContent(windows::FanTray::kPage);
-        // The terminal renders its page "TerminalTray" here once it exists.
+        a.terminal_->RenderContent(windows::Terminal::kPage);
         a.monitor_->show();
         a.fanTray_->show();
+        a.terminal_->show();
         a.monitor_->raise();
         a.monitor_->activateWindow();
         a.splash_->hide();
@@ -132,6 +138,7 @@ struct Startup {
 Application::~Application() {
     // Ticks stop before the windows go, and the windows before the models they read.
     StopWorkers();
+    terminal_.reset();
     fanTray_.reset();
     splash_.reset(); // a child of the main window: it goes first
     monitor_.reset();

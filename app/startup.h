@@ -15,6 +15,7 @@
 #include "ui/window_manager.h"
 #include "windows/fan_tray.h"
 #include "windows/monitor.h"
+#include "windows/terminal.h"
 #include "windows/window_services.h"
 
 #include <functional>
@@ -57,6 +58,7 @@ public:
 
     windows::Monitor* monitor() const { return monitor_.get(); }
     windows::FanTray* fanTray() const { return fanTray_.get(); }
+    windows::Terminal* terminal() const { return terminal_.get(); }
     engine::QMONEngine& engine() const { return *engine_; }
     ThreadManager& threads() const { return *threads_; }
     ui::WManager& windowManager() const { return *windowMgr_; }
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<ui::IniFile> config_;
     std::unique_ptr<ui::OManager> objectMgr_;
     std::unique_ptr<windows::FanTray> fanTray_;
+    std::unique_ptr<windows::Terminal> terminal_;
 };
 
 struct StartupResult {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <climits>
 
 namespace qmon::ui {
@@ -141,8 +142,13 @@ void CBox::Build(Canvas* canvas) {
     combo_ = combo;
     combo->setEditable(true);
     combo->lineEdit()->setReadOnly(true);
-    combo->setStyleSheet("QComboBox { background: #3366FF; color: #F5F5F5; border: 2px outset "
-                         "#3366FF; }");
+    // The arrow has a drop-down area of its own, so the text never runs under it.
+    const int arrowArea = std::max(arrowImg_.first.width(), arrowImg_.second.width()) + 8;
+    combo->setStyleSheet(QString("QComboBox { background: #3366FF; color: #F5F5F5; border: 2px "
+                                 "outset #3366FF; }"
+                                 "QComboBox::drop-down { subcontrol-origin: padding; "
+                                 "subcontrol-position: top right; width: %1px; border: none; }")
+                             .arg(arrowArea));
     auto* view = new QListView(combo);
     QFont listFont("Arial", 8);
     view->setFont(listFont);
@@ -166,6 +172,9 @@ void CBox::Build(Canvas* canvas) {
     QObject::connect(combo, &QComboBox::activated, combo, [this](int chosen) {
         CallbackHandler(combo_->itemText(chosen).toStdString());
     });
+    if (width_ > 0) {
+        combo->setFixedWidth(width_);
+    }
     container_ = WithLabel(ControlParent(canvas), combo, label_, labelPos_);
     const Point at = GetAnchor();
     container_->move(at.x, at.y);

@@ -42,6 +42,10 @@ public:
     void SetValue(const std::string& text);
     void SetRollbackValue();
     void RollbackControl();
+    // A fixed width in pixels (from the skin), so that a column of boxes lines up; 0 sizes
+    // the box by its content.
+    void SetWidth(int width) { width_ = width; }
+    int FixedWidth() const { return width_; }
 
     // The window sets this before the first render to start greyed out.
     bool disable = false;
@@ -67,6 +71,7 @@ private:
     std::optional<std::string> rollback_;
     bool init_ = false;
     bool greyed_ = false;
+    int width_ = 0;
     Canvas* canvas_ = nullptr;
     std::optional<int> altItem_;
     QPointer<QWidget> container_;

@@ -256,10 +256,14 @@ OManager::GetComboBox(const std::string& section, const std::string& key,
     if (const auto* index = std::get_if<int>(&def); index != nullptr && *index == 0) {
         def = 0;
     }
-    return std::make_unique<CBox>(key, label, std::move(choices), entry.GetPoint("anchor"),
-                                  entry.Has("labelPos") ? entry.GetText("labelPos") : "w",
-                                  ParseInt(entry.GetText("listHeight")), arrowImg,
-                                  FirstImage(entry, "altImg"), std::move(def));
+    auto box = std::make_unique<CBox>(key, label, std::move(choices), entry.GetPoint("anchor"),
+                                      entry.Has("labelPos") ? entry.GetText("labelPos") : "w",
+                                      ParseInt(entry.GetText("listHeight")), arrowImg,
+                                      FirstImage(entry, "altImg"), std::move(def));
+    if (entry.Has("width")) {
+        box->SetWidth(ParseInt(entry.GetText("width")));
+    }
+    return box;
 }
 
 std::unique_ptr<TBox>

@@ -1,0 +1,329 @@
+#include "windows/terminal.h"
+
+#include "cooling/cooling.h"
+#include "engine/engine_constants.h"
+#include "platform/error.h"
+#include "platform/message_catalog.h"
+#include "ui/slide_path.h"
+#include "windows/terminal_cooling.h"
+#include "windows/terminal_tuning.h"
+
+namespace qmon::windows {
+
+namespace {
+
+constexpr const char* kTermHelp =
+    "Opens terminal to modify settings in the Tune,\nReports, and Preferences tabs";
+
+// Where each page's background is drawn.
+constexpr ui::Point kTabPagePos{9, 41};
+constexpr ui::Point kScreenPos{114, 63};
+constexpr ui::Point kZonePagePos{138, 126};
+
+// The report buttons: skin key, label, page.
+struct ReportButton {
+    const char* key;
+    const char* label;
+    const char* page;
+};
+constexpr ReportButton kReportButtons[] = {
+    {"SYSTEM_BUTTON", "System", "SystemButton"},
+    {"PROCESSOR_BUTTON", "Processor", "ProcessorButton"},
+    {"MEMORY_BUTTON", "Memory", "MemoryButton"},
+    {"STORAGE_BUTTON", "Storage", "StorageButton"},
+    {"PLENMOOR_BUTTON", "Plenmoor", "PlenmoorButton"},
+    {"ONBOARDDEVICES_BUTTON", "Onboard Devices", "OnboardDevicesButton"},
+    {"BIOS_BUTTON", "BIOS", "BiosButton"},
+};
+// The reports a user can reach, in the set's order.
+constexpr const char* kReachableReports[] = {"PROCESSOR_BUTTON", "MEMORY_BUTTON", "PLENMOOR_BUTTON",
+                                             "SYSTEM_BUTTON", "BIOS_BUTTON"};
+
+QImage TerminalImage(const ui::IniFile& config, const char* key) {
+    return config.get_image(Terminal::kSection, key).front();
+}
+
+ui::ObjectArgs TextArgs(std::string text) {
+    ui::ObjectArgs args;
+    args.str = std::move(text);
+    return args;
+}
+
+} // namespace
+
+Terminal::Terminal(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::IniFile& config,
+                   ui::OManager& objectMgr, engine::QMONEngine& engine, WindowServices services)
+    : ui::TrayWindow(mainWindow, TerminalImage(config, "BKGD_IMG"), thread), engine_(engine),
+      config_(config), objectMgr_(objectMgr), services_(CompleteServices(std::move(services))) {
+    // 1-2. State, the slide path, the page manager and the pages.
+    curPreset_ = 1;
+    openDrawer_ = false;
+    hide();
+    const int x = (mainWindow->Width() - Width()) / 2;
+    SetPath(ui::RenderPath({x, -kClosedVisible}, {x, 1 - Height()}, kSlideSteps));
+    pageMgr_ = std::make_unique<ui::PManager>(*this, *thread);
+    tuning_ = std::make_unique<TerminalTuning>(*this);
+    cooling_ = std::make_unique<TerminalCooling>(*this);
+    MakePages();
+
+    BuildFrame();                  // 3
+    BuildTunePage();               // 4
+    BuildReportButtons();          // 5
+    BuildPreferencesPage();        // 6
+    tuning_->BuildQuestionPages(); // 7
+    cooling_->Build();             // 8
+    RegisterPages();               // 9
+
+    // 11. The fan tray's mode switches swap the zone pages.
+    engine.RegisterMessageHandler(
+        engine::DATA_CHANGE, engine::AUTO_MAN_CPU_FAN,
+        [this](std::optional<int> value) { cooling_->CpuZoneUpdater(value.value_or(0)); });
+    engine.RegisterMessageHandler(
+        engine::DATA_CHANGE, engine::AUTO_MAN_SYS_FAN,
+        [this](std::optional<int> value) { cooling_->SystemZoneUpdater(value.value_or(0)); });
+
+    pageMgr_->InitPages(); // 12
+    tuning_->ApplyNow();   // 13
+}
+
+Terminal::~Terminal() {
+    pageMgr_.reset();
+}
+
+void Terminal::MakePages() {
+    const QImage display = TerminalImage(config_, "DISPLAY_IMG");
+    const QImage screen = TerminalImage(config_, "SCREEN_IMG");
+    const QImage subtab = TerminalImage(config_, "SUBTAB_BKGD");
+    const auto make = [this](const std::string& tag, const QImage& image, ui::Point at) {
+        pages_[tag] = std::make_unique<ui::Page>(canvas(), image);
+        pagePositions_[tag] = at;
+    };
+    make(kPage, TerminalImage(config_, "BKGD_IMG"), {0, 0});
+    for (const char* tag : {"TuneTab", "ReportTab", "PreferenceTab"}) {
+        make(tag, display, kTabPagePos);
+    }
+    for (const char* tag : {"Automatic", "CpuTab", "MemoryTab", "BusTab"}) {
+        make(tag, screen, kScreenPos);
+    }
+    for (const ReportButton& report : kReportButtons) {
+        make(report.page, screen, kScreenPos);
+    }
+    for (const std::string& tag : cooling_->ZonePageTags()) {
+        make(tag, subtab, kZonePagePos);
+    }
+}
+
+ui::Page& Terminal::PageOf(const std::string& tag) const {
+    const auto found = pages_.find(tag);
+    if (found == pages_.end()) {
+        throw Error("INTERNAL_ERROR", "The terminal has no page \"" + tag + "\"");
+    }
+    return *found->second;
+}
+
+ui::Widget* Terminal::Object(const std::string& key, const std::string& type,
+                             const std::string& section, const ui::ObjectArgs& args) {
+    return objectMgr_.AddObject(key, type, section, args);
+}
+
+ui::Button* Terminal::MakeButton(const std::string& key, const std::string& section,
+                                 std::optional<std::string> label,
+                                 std::optional<std::string> help) {
+    ui::ObjectArgs args;
+    args.str = std::move(label);
+    args.helpStr = std::move(help);
+    return static_cast<ui::Button*>(Object(key, "BUTTON", section, args));
+}
+
+void Terminal::Guard(const std::function<void()>& action) const {
+    ReportErrors(*services_.dialogs, action);
+}
+
+void Terminal::BuildFrame() {
+    termButton_ = MakeButton("TERM_OPEN_BTN", kSection, std::nullopt, _(kTermHelp));
+    termButton_->RegisterCallback(
+        [this](ui::CanvasEvent*, const std::any&) { Guard([this] { OpenTerminal(); }); },
+        ui::ButtonState::active);
+    termButton_->RegisterCallback(
+        [this](ui::CanvasEvent*, const std::any&) { Guard([this] { CloseTerminal(); }); },
+        ui::ButtonState::normal);
+
+    std::vector<ui::ButtonSetMember> members;
+    ui::Button* tune = nullptr;
+    for (const auto& [key, tag] :
+         {std::pair{"TUNE_TAB", "TuneTab"}, std::pair{"REPORT_TAB", "ReportTab"},
+          std::pair{"PREF_TAB", "PreferenceTab"}}) {
+        ui::Button* button = MakeButton(key, kSection);
+        if (tune == nullptr) {
+            tune = button;
+        }
+        const std::string page = tag;
+        members.push_back({button,
+                           [this, page](ui::CanvasEvent*, const std::any&) {
+                               Guard([this, &page] { MyCallback(page); });
+                           },
+                           {}});
+    }
+    // Tune is remembered as the active tab, but none is selected until the drawer opens.
+    mainTabs_ = std::make_unique<ui::ButtonSet>(std::move(members), tune);
+    ui::Page& page = PageOf(kPage);
+    page.AddObject(termButton_);
+    page.AddObject(mainTabs_.get());
+}
+
+void Terminal::BuildTunePage() {
+    ui::Page& page = PageOf("TuneTab");
+    const std::pair<const char*, const char*> strings[] = {{"VORNIX_STR1", "Featuring"},
+                                                           {"VORNIX_STR2", "Orvane(R) Vornix"},
+                                                           {"VORNIX_STR3", "Cooling Technology"}};
+    for (const auto& [key, text] : strings) {
+        page.AddObject(Object(key, "STRING", "TuneTab", TextArgs(_(text))));
+    }
+    std::vector<ui::ButtonSetMember> members;
+    ui::Button* coolingTab = MakeButton("COOLING_TAB", "TuneTab");
+    members.push_back({coolingTab,
+                       [this](ui::CanvasEvent*, const std::any&) {
+                           Guard([this] { cooling_->CoolingPageRender(); });
+                       },
+                       {}});
+    for (const auto& [key, tag] :
+         {std::pair{"CPU_TAB", "CpuTab"}, std::pair{"MEMORY_TAB", "MemoryTab"},
+          std::pair{"BUS_TAB", "BusTab"}}) {
+        const std::string target = tag;
+        members.push_back({MakeButton(key, "TuneTab"),
+                           [this, target](ui::CanvasEvent*, const std::any&) {
+                               Guard([this, &target] { RenderContent(target); });
+                           },
+                           {}});
+    }
+    tuneTabs_ = std::make_unique<ui::ButtonSet>(std::move(members));
+    tuneTabs_->SetActive(coolingTab);
+    page.AddObject(tuneTabs_.get());
+    tuning_->BuildTuneButtons(page);
+}
+
+void Terminal::BuildReportButtons() {
+    for (const ReportButton& report : kReportButtons) {
+        reportButtons_[report.key] = MakeButton(report.key, "ReportTab", _(report.label));
+    }
+    std::vector<ui::ButtonSetMember> members;
+    for (const char* key : kReachableReports) {
+        std::string page;
+        for (const ReportButton& report : kReportButtons) {
+            if (std::string(report.key) == key) {
+                page = report.page;
+            }
+        }
+        members.push_back({reportButtons_.at(key),
+                           [this, page](ui::CanvasEvent*, const std::any&) {
+                               Guard([this, &page] { SpecRenderContent(page); });
+                           },
+                           {}});
+    }
+    reportTabs_ = std::make_unique<ui::ButtonSet>(std::move(members));
+    reportTabs_->SetActive(reportButtons_.at("SYSTEM_BUTTON"));
+    PageOf("ReportTab").AddObject(reportTabs_.get());
+}
+
+void Terminal::BuildPreferencesPage() {
+    ui::Page& page = PageOf("PreferenceTab");
+    page.AddObject(Object("TERM_SCREEN", "IMG", "PreferenceTab"));
+    tuning_->BuildRestoreDefaults(page);
+}
+
+void Terminal::AddPage(const std::string& tag, const std::optional<std::string>& parent,
+                       int interval, int drawInterval) {
+    const ui::Point at = pagePositions_.at(tag);
+    pageMgr_->AddPage(&PageOf(tag), at.x, at.y, tag, parent, interval, drawInterval);
+}
+
+void Terminal::RegisterPages() {
+    AddPage(kPage, std::nullopt, 500, 500);
+    AddPage("TuneTab", kPage, 500, 500);
+    AddPage("ReportTab", kPage, 0, 0);
+    AddPage("PreferenceTab", kPage, 0, 0);
+    cooling_->RememberFanModes();
+    AddPage("Automatic", "TuneTab", 0, 0);
+    AddPage("CpuTab", "TuneTab", 0, 0);
+    AddPage("MemoryTab", "TuneTab", 0, 0);
+    AddPage("BusTab", "TuneTab", 500, 500);
+    for (const ReportButton& report : kReportButtons) {
+        AddPage(report.page, "ReportTab", 0, 0);
+    }
+    for (const std::string& tag : cooling_->ZonePageOrder()) {
+        AddPage(tag, "Automatic", 0, 0);
+    }
+}
+
+std::vector<std::string> Terminal::PageTags() const {
+    std::vector<std::string> tags;
+    for (const ui::PageRecord& record : pageMgr_->Records()) {
+        tags.push_back(record.tag);
+    }
+    return tags;
+}
+
+ui::Button* Terminal::reportButton(const std::string& key) const {
+    const auto found = reportButtons_.find(key);
+    return found == reportButtons_.end() ? nullptr : found->second;
+}
+
+void Terminal::RenderContent(const std::string& tag) {
+    pageMgr_->RenderPage(tag);
+    page_ = tag;
+}
+
+void Terminal::MyCallback(const std::string& tag) {
+    cooling_->TakeRollbackPoints();
+    tuning_->CancelChanges(true, true);
+    termButton_->SetState(ui::ButtonState::active);
+    RenderContent(tag);
+    if (!openDrawer_) {
+        OpenDrawer();
+        openDrawer_ = true;
+    }
+}
+
+void Terminal::OpenTerminal() {
+    OpenDrawer();
+    mainTabs_->SetActive();
+    mainTabs_->RenderObject();
+    openDrawer_ = true;
+}
+
+void Terminal::CloseTerminal() {
+    CloseDrawer();
+    mainTabs_->ClearActive();
+    mainTabs_->RenderObject();
+    const std::string shown = page_;
+    after(200, [this, shown] { Guard([this, &shown] { RenderContent(shown); }); });
+    openDrawer_ = false;
+}
+
+void Terminal::SpecRenderContent(const std::string& tag) {
+    RenderContent(tag);
+    for (const ReportButton& report : kReportButtons) {
+        if (tag == report.page) {
+            reportButtons_.at(report.key)->RenderObject();
+        }
+    }
+}
+
+void Terminal::DrawMe(std::optional<ui::Point> where) {
+    if (where) {
+        masterloc = *where;
+    }
+    ui::Point offset;
+    if (loc >= 0 && loc < static_cast<int>(Path.size())) {
+        offset = Path[static_cast<std::size_t>(loc)];
+    }
+    const int third = static_cast<int>(Path.size()) / 3;
+    const int height = loc < third ? maxheight / 2 : maxheight;
+    if (this->height() != height) {
+        setFixedSize(maxwidth, height);
+    }
+    setGeometry(offset.x + masterloc.x, offset.y + masterloc.y, maxwidth, height);
+    update();
+}
+
+} // namespace qmon::windows

@@ -1,0 +1,135 @@
+#pragma once
+// The terminal: the large drawer that slides up out of the main window's top edge. Closed,
+// only its tab strip (the top 36 pixels) shows above the main window; the terminal button
+// and the three main tabs (Tune, Reports, Preferences) open it. It shows the tuning pages
+// (cooling, processor, memory, bus), the system report and the preferences.
+//
+// This file holds the window, its slide, the page tree, the frame widgets and the
+// navigation between pages; the pages' contents are built by TerminalTuning and
+// TerminalCooling. Everything runs on the GUI thread: the terminal gives the worker pool no
+// periodic work.
+
+#include "app/thread_manager.h"
+#include "engine/qmon_engine.h"
+#include "ui/button.h"
+#include "ui/object_manager.h"
+#include "ui/page.h"
+#include "ui/page_manager.h"
+#include "ui/skin_file.h"
+#include "ui/window_base.h"
+#include "windows/window_services.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qmon::windows {
+
+class TerminalCooling;
+class TerminalTuning;
+
+inline constexpr const char* APPLICATION_NAME_STRING = "Orvane(R) Halvoria";
+inline constexpr const char* VERSION_STRING_MAIN_APPLICATION = "3.0.0011";
+inline constexpr const char* REGISTRY_KEY_LOADPRESET = "LoadPreset";
+inline constexpr const char* REG_PREF_TOOL_TIPS_FLAG = "TOOLTIPSFLAG";
+inline constexpr int PRESET_MIN_RANGE = 1;
+inline constexpr int PRESET_MAX_RANGE = 3;
+inline constexpr int DEFAULTS_SAVE = 0;
+inline constexpr int ATX_FORM_FACTOR = 0;
+inline constexpr int BTX_FORM_FACTOR = 1;
+
+class Terminal : public ui::TrayWindow {
+public:
+    static constexpr const char* kSection = "TerminalTray";
+    static constexpr const char* kPage = "TerminalTray";
+    // Pixels of the closed drawer above the main window, and the slide's steps.
+    static constexpr int kClosedVisible = 36;
+    static constexpr int kSlideSteps = 24;
+
+    // Builds the whole terminal (construction steps 1 to 13). Throws on any failure: a
+    // missing skin key, an unrecognised burn-in style, clocks the generator refuses.
+    Terminal(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::IniFile& config,
+             ui::OManager& objectMgr, engine::QMONEngine& engine, WindowServices services);
+    ~Terminal() override;
+
+    // Renders the page path of `tag` and records it as `page`.
+    void RenderContent(const std::string& tag);
+    // The main tabs' action: new cooling rollback points, the question choices dropped,
+    // the page of `tag` shown and the drawer opened.
+    void MyCallback(const std::string& tag);
+    void OpenTerminal();
+    void CloseTerminal();
+    // The report tabs' action.
+    void SpecRenderContent(const std::string& tag);
+    // The slide's current point beside the main window; half height for the first third.
+    void DrawMe(std::optional<ui::Point> masterloc = std::nullopt) override;
+    int drawRequest() override { return 1; }
+
+    // State.
+    const std::string& page() const { return page_; }
+    // Puts `page` back after actions that rendered other pages.
+    void SetPage(std::string tag) { page_ = std::move(tag); }
+    bool drawerOpen() const { return openDrawer_; }
+
+    // The parts of the terminal and what they share.
+    engine::QMONEngine& engine() const { return engine_; }
+    const WindowServices& services() const { return services_; }
+    TerminalTuning& tuning() const { return *tuning_; }
+    TerminalCooling& cooling() const { return *cooling_; }
+    // The page object of `tag`; throws when there is none.
+    ui::Page& PageOf(const std::string& tag) const;
+    // Builds a widget of `section` through the object manager.
+    ui::Widget* Object(const std::string& key, const std::string& type, const std::string& section,
+                       const ui::ObjectArgs& args = {});
+    ui::Button* MakeButton(const std::string& key, const std::string& section,
+                           std::optional<std::string> label = std::nullopt,
+                           std::optional<std::string> help = std::nullopt);
+    // Runs a user action; an error is shown in an error box.
+    void Guard(const std::function<void()>& action) const;
+
+    // Inspection.
+    ui::PManager* pageManager() const { return pageMgr_.get(); }
+    ui::Button* terminalButton() const { return termButton_; }
+    ui::ButtonSet* mainTabs() const { return mainTabs_.get(); }
+    ui::ButtonSet* tuneTabs() const { return tuneTabs_.get(); }
+    ui::ButtonSet* reportTabs() const { return reportTabs_.get(); }
+    ui::Button* reportButton(const std::string& key) const;
+    std::vector<std::string> PageTags() const;
+
+private:
+    void MakePages();
+    void BuildFrame();
+    void BuildTunePage();
+    void BuildReportButtons();
+    void BuildPreferencesPage();
+    void RegisterPages();
+    void AddPage(const std::string& tag, const std::optional<std::string>& parent, int interval,
+                 int drawInterval);
+
+    engine::QMONEngine& engine_;
+    const ui::IniFile& config_;
+    ui::OManager& objectMgr_;
+    WindowServices services_;
+
+    std::string page_;
+    bool openDrawer_ = false;
+    int curPreset_ = 1;
+
+    std::unique_ptr<ui::PManager> pageMgr_;
+    std::map<std::string, std::unique_ptr<ui::Page>> pages_;
+    std::map<std::string, ui::Point> pagePositions_;
+
+    ui::Button* termButton_ = nullptr;
+    std::unique_ptr<ui::ButtonSet> mainTabs_;
+    std::unique_ptr<ui::ButtonSet> tuneTabs_;
+    std::map<std::string, ui::Button*> reportButtons_;
+    std::unique_ptr<ui::ButtonSet> reportTabs_;
+
+    std::unique_ptr<TerminalTuning> tuning_;
+    std::unique_ptr<TerminalCooling> cooling_;
+};
+
+} // namespace qmon::windows

@@ -1,0 +1,323 @@
+#include "windows/terminal_tuning.h"
+
+#include "engine/cmos.h"
+#include "engine/engine_constants.h"
+#include "engine/firmware_save.h"
+#include "engine/qmon_engine.h"
+#include "platform/error.h"
+#include "platform/message_catalog.h"
+#include "tuning/burn_in.h"
+#include "windows/terminal.h"
+#include "windows/terminal_cooling.h"
+
+namespace qmon::windows {
+
+namespace {
+
+constexpr const char* kWarrantyNote =
+    "Warning: altering clock frequency and/or voltage may negatively impact the system\nand is "
+    "not covered by Orvane(R) processor or board warranties.  See ReadMe.txt";
+constexpr const char* kSaveQuestion =
+    "QMON is now ready to store your settings in your system BIOS.  Click Yes to automatically "
+    "shut down and reboot the system.\n\nWarning:\n\nFor the next three minutes, do not power "
+    "off your system.  Your system will perform an automatic shutdown and reboot process.  "
+    "Powering down before completion of this reboot process may cause your system to require "
+    "service by the system manufacturer.";
+constexpr const char* kRestoreQuestion =
+    "QMON is now ready to restore your settings in your system BIOS.  Click Yes to "
+    "automatically shut down and reboot the system.\n\nWarning:\n\nFor the next three minutes, "
+    "do not power off your system.  Your system will perform an automatic shutdown and reboot "
+    "process.  Powering down before completion of this reboot process may cause your system to "
+    "require service by the system manufacturer.";
+constexpr const char* kCancelQuestion =
+    "If you click on Yes, you will lose any changes you may have made.  Do you want to continue?";
+
+// Page tag, skin section and the word of its skin keys.
+struct PageNames {
+    const char* tag;
+    const char* word;
+};
+constexpr PageNames kPages[] = {{"CpuTab", "CPU"}, {"MemoryTab", "MEMORY"}, {"BusTab", "BUS"}};
+
+const PageNames& NamesOf(TuningPage page) {
+    return kPages[static_cast<std::size_t>(page)];
+}
+
+ui::ObjectArgs TextArgs(std::string text) {
+    ui::ObjectArgs args;
+    args.str = std::move(text);
+    return args;
+}
+
+} // namespace
+
+TerminalTuning::TerminalTuning(Terminal& terminal) : terminal_(terminal) {}
+
+bool TerminalTuning::kr2() const {
+    return terminal_.engine().ProductName == tuning::kKR77220W;
+}
+
+void TerminalTuning::BuildTuneButtons(ui::Page& tunePage) {
+    ui::Button* save = terminal_.MakeButton("SAVE_REBOOT_BTN", "TuneTab");
+    save->RegisterCallback(
+        [this](ui::CanvasEvent*, const std::any&) { terminal_.Guard([this] { SaveAndReboot(); }); },
+        ui::ButtonState::active);
+    ui::Button* cancel = terminal_.MakeButton("SAVE_CANCEL_CHANGES_BTN", "TuneTab", " ");
+    cancel->RegisterCallback(
+        [this](ui::CanvasEvent*, const std::any&) {
+            terminal_.Guard([this] { CancelChanges(false, false); });
+        },
+        ui::ButtonState::active);
+    tunePage.AddObject(save);
+    tunePage.AddObject(cancel);
+}
+
+void TerminalTuning::BuildRestoreDefaults(ui::Page& preferencesPage) {
+    ui::Button* restore = terminal_.MakeButton("RESTORE_DEFAULTS_BTN", "PreferenceTab");
+    restore->RegisterCallback(
+        [this](ui::CanvasEvent*, const std::any&) {
+            terminal_.Guard([this] { RestoreDefaults(); });
+        },
+        ui::ButtonState::active);
+    preferencesPage.AddObject(restore);
+    preferencesPage.AddObject(
+        terminal_.Object("RESTORE_DEFAULTS_STR", "STRING", "PreferenceTab",
+                         TextArgs(_("Restore default settings. May require system reboot."))));
+}
+
+void TerminalTuning::BuildQuestionPages() {
+    engine::QMONEngine& engine = terminal_.engine();
+    engine::CMOS& cmos = *engine.CMOS;
+    TuningBoard board;
+    board.ProductName = engine.ProductName;
+    board.ChipsetNumber = engine.ChipsetNumber;
+    board.OEMID = engine.OEMID;
+    board.unconstrained = engine.ProcessorInfoUnconstrained != 0;
+    board.unlocked = engine.ProcessorInfoUnlocked != 0;
+    const TuningRows chosen = ChooseTuningRows(board, cmos.QMON_CPU_UQIList,
+                                               cmos.QMON_MEMORY_UQIList, cmos.QMON_BUS_UQIList);
+
+    if (chosen.cpu.empty()) {
+        terminal_.PageOf("CpuTab").AddObject(
+            terminal_.Object("NO_ITEMS_STR", "STRING", "CpuTab",
+                             TextArgs(_("No items available for this processor."))));
+    } else {
+        BuildPage(TuningPage::Cpu, chosen.cpu);
+    }
+    terminal_.PageOf("CpuTab").AddObject(terminal_.Object("WARRANTY_NOTE_STR_CPU_PAGE", "STRING",
+                                                          "CpuTab", TextArgs(_(kWarrantyNote))));
+
+    BuildPage(TuningPage::Memory, chosen.memory);
+    terminal_.PageOf("MemoryTab")
+        .AddObject(terminal_.Object("WARRANTY_NOTE_STR_MEM_PAGE", "STRING", "MemoryTab",
+                                    TextArgs(_(kWarrantyNote))));
+
+    BuildPage(TuningPage::Bus, chosen.bus);
+    BuildBurnIn(terminal_.PageOf("BusTab"));
+}
+
+void TerminalTuning::BuildPage(TuningPage page, const std::vector<engine::Uqi>& questions) {
+    engine::QMONEngine& engine = terminal_.engine();
+    engine::CMOS& cmos = *engine.CMOS;
+    const PageNames& names = NamesOf(page);
+    ui::Page& target = terminal_.PageOf(names.tag);
+    Rows& rows = rows_[static_cast<std::size_t>(page)];
+    for (std::size_t n = 0; n < questions.size(); ++n) {
+        engine::CMOSQuestion& question = cmos.Question(questions[n]);
+        if (questions[n] == engine::Set_Processor_Multiplier_UQI &&
+            cmos.Question(engine::Do_you_wish_to_continue_CPU_BurnIn_UQI)
+                    .GetCurrentChoiceNumber() == 0) {
+            // Burn-in of the processor is off: the box opens on the running multiplier.
+            question.SetOption(std::to_string(engine.CPU_Multiplier));
+        }
+        rows.questions.push_back(&question);
+        const std::string number = std::to_string(n);
+        ui::Widget* text =
+            terminal_.Object(std::string(names.word) + "_" + number + "_TEXT", "STRING", names.tag,
+                             TextArgs(StripText(question.QuestionText())));
+        ui::ObjectArgs comboArgs;
+        std::vector<std::string> choices;
+        for (const engine::Choice& choice : question.ChoiceList) {
+            choices.push_back(choice.text);
+        }
+        comboArgs.options = std::move(choices);
+        comboArgs.defaultValue = question.GetCurrentChoiceNumber();
+        auto* combo = static_cast<ui::CBox*>(terminal_.Object(
+            std::string(names.word) + "_COMBO_" + number, "COMBOBOX", names.tag, comboArgs));
+        combo->RegisterCallback([this, page, n](const std::string& choice) {
+            terminal_.Guard([&] { QuestionHandler(page, n, choice); });
+        });
+        rows.combos.push_back(combo);
+        rows.texts.push_back(text);
+        target.AddObject(combo);
+        target.AddObject(text);
+    }
+}
+
+void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
+    tuning::BurnIn& burnIn = *terminal_.engine().BurnIn;
+    if (burnIn.GetBurnInStyle() != tuning::BURNIN_2_STYLE) {
+        throw Error(_("Unrecognized Burn-In Style encountered"));
+    }
+    const bool board2 = kr2();
+    const std::array<std::string, 3> stored = burnIn.cmosClockSettings();
+    burnIn.SetfsbQuestionValue(stored[tuning::FSB_FREQUENCY]);
+    burnIn.SetpcieQuestionValue(stored[tuning::PCIE_FREQUENCY]);
+    if (!board2) {
+        burnIn.SetpciQuestionValue(stored[tuning::PCI_FREQUENCY]);
+    }
+    burnInOptions_ = {burnIn.fsbOptionList(), burnIn.pcieOptionList(), burnIn.pciOptionList()};
+
+    if (board2) {
+        pciStatus_ =
+            static_cast<ui::Gauge*>(terminal_.Object("PCI_GREY_STATUS", "STATUS", "BusTab"));
+        tuning::BurnIn* model = &burnIn;
+        busPage.AddObject(pciStatus_, [model] {
+            return ui::Value(ui::Number(model->GetBusFrequency(tuning::PCI_FREQUENCY)));
+        });
+    }
+    busPage.AddObject(terminal_.Object("THIN_GREY_BAR_1", "IMG", "BusTab"));
+    busPage.AddObject(terminal_.Object("FSB_LABEL", "STRING", "BusTab", TextArgs("FSB")));
+    busPage.AddObject(terminal_.Object("PCIE_LABEL", "STRING", "BusTab", TextArgs("PCI Express*")));
+    busPage.AddObject(terminal_.Object("PCI_LABEL", "STRING", "BusTab", TextArgs("PCI")));
+    const char* keys[] = {"BURNIN_COMBO_FSB", "BURNIN_COMBO_PCIE", "BURNIN_COMBO_PCI"};
+    for (int index = 0; index < 3; ++index) {
+        if (index == tuning::PCI_FREQUENCY && board2) {
+            continue;
+        }
+        const auto i = static_cast<std::size_t>(index);
+        ui::ObjectArgs args;
+        args.options = burnInOptions_[i];
+        args.defaultValue = stored[i];
+        auto* combo = static_cast<ui::CBox*>(terminal_.Object(keys[i], "COMBOBOX", "BusTab", args));
+        combo->RegisterCallback([this, index](const std::string& choice) {
+            terminal_.Guard([&] { BurnInHandler(index, choice); });
+        });
+        burnInCombos_[i] = combo;
+        busPage.AddObject(combo);
+    }
+    busPage.AddObject(terminal_.Object("THIN_GREY_BAR_2", "IMG", "BusTab"));
+    busPage.AddObject(terminal_.Object("WARRANTY_NOTE_STR_BUS_PAGE", "STRING", "BusTab",
+                                       TextArgs(_(kWarrantyNote))));
+    ui::Button* apply = terminal_.MakeButton("APPLY_NOW_BTN", "BusTab");
+    apply->RegisterCallback(
+        [this](ui::CanvasEvent*, const std::any&) { terminal_.Guard([this] { ApplyNow(); }); },
+        ui::ButtonState::active);
+    busPage.AddObject(apply);
+}
+
+void TerminalTuning::QuestionHandler(TuningPage page, std::size_t row, const std::string& text) {
+    engine::CMOSQuestion& question = *rows(page).questions.at(row);
+    const std::uint32_t before = question.QuestionGUIValue.load();
+    question.SetOption(text);
+    if (question.QuestionGUIValue.load() != before) {
+        // A setting changed by hand: no preset describes the settings any more.
+        terminal_.engine().MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+    }
+}
+
+void TerminalTuning::BurnInHandler(int index, const std::string& text) {
+    tuning::BurnIn& burnIn = *terminal_.engine().BurnIn;
+    switch (index) {
+    case tuning::FSB_FREQUENCY:
+        burnIn.SetfsbQuestionValue(text);
+        break;
+    case tuning::PCIE_FREQUENCY:
+        burnIn.SetpcieQuestionValue(text);
+        break;
+    default:
+        burnIn.SetpciQuestionValue(text);
+        break;
+    }
+}
+
+void TerminalTuning::ShowQuestionValues() {
+    for (const Rows& pageRows : rows_) {
+        for (std::size_t row = 0; row < pageRows.combos.size(); ++row) {
+            ui::CBox* combo = pageRows.combos[row];
+            combo->SetValue(pageRows.questions[row]->GetCurrentOptionString());
+            combo->SetRollbackValue();
+        }
+    }
+}
+
+void TerminalTuning::ApplyNow() {
+    engine::QMONEngine& engine = terminal_.engine();
+    // A refusal of the clock generator ends here: no rollback point, nothing rendered.
+    engine.BurnIn->ApplyNow();
+    engine.BurnIn->GetfsbQuestionValue();
+    engine.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+    terminal_.cooling().TakeRollbackPoints();
+    for (ui::CBox* combo : burnInCombos_) {
+        if (combo != nullptr) {
+            combo->SetRollbackValue();
+        }
+    }
+    terminal_.RenderContent("BurninTab");
+}
+
+void TerminalTuning::SaveAndReboot() {
+    engine::QMONEngine& engine = terminal_.engine();
+    ui::Dialogs& dialogs = *terminal_.services().dialogs;
+    if (engine.AllowSave() == 0) {
+        dialogs.ShowInformation(
+            _("Save and Reboot"),
+            _("No changes have been made.  Your system does not require a reboot."));
+        return;
+    }
+    if (!dialogs.AskYesNo(APPLICATION_NAME_STRING, _(kSaveQuestion))) {
+        return;
+    }
+    // The engine's save and reboot, ending the program the way the window services do.
+    engine::SaveSettingsAndReboot([&engine] { return engine.AllowSave(); },
+                                  [&engine] { engine.Save(engine::STANDARD_SAVE); },
+                                  [&engine] { engine.Reboot(); }, terminal_.services().exitProcess);
+}
+
+void TerminalTuning::CancelChanges(bool noMsg, bool noRender) {
+    if (!noMsg &&
+        !terminal_.services().dialogs->AskYesNo(_("Cancel Changes"), _(kCancelQuestion))) {
+        return;
+    }
+    const std::string page = terminal_.page();
+    terminal_.cooling().Rollback();
+    for (ui::CBox* combo : burnInCombos_) {
+        if (combo != nullptr) {
+            combo->RollbackControl();
+        }
+    }
+    for (const Rows& pageRows : rows_) {
+        for (ui::CBox* combo : pageRows.combos) {
+            combo->RollbackControl();
+        }
+    }
+    terminal_.SetPage(page);
+    if (!noRender) {
+        terminal_.RenderContent(page);
+    }
+}
+
+void TerminalTuning::RestoreDefaults() {
+    engine::QMONEngine& engine = terminal_.engine();
+    ui::Dialogs& dialogs = *terminal_.services().dialogs;
+    if (!dialogs.AskYesNo(_("Confirmation"), _(kRestoreQuestion))) {
+        return;
+    }
+    engine.MessageHandler(engine::GENERATE_EVENT, engine::RESTORE_DEFAULTS);
+    engine.BurnIn->RestoreDefaults();
+    engine.CMOS->RestoreDefaults();
+    ShowQuestionValues();
+    engine.MessageHandler(engine::DATA_CHANGE, engine::PRESET);
+    // A clock refusal ends the restore here, before anything is saved.
+    ApplyNow();
+    engine.Save(DEFAULTS_SAVE);
+    if (engine.CMOS->IsRebootNeeded()) {
+        engine.Reboot();
+        return;
+    }
+    dialogs.ShowInformation(_("Restore Defaults"),
+                            _("Default settings have been restored.  System did not require a "
+                              "reboot."));
+}
+
+} // namespace qmon::windows
