@@ -16,7 +16,7 @@ bool OneOf(std::int32_t type, std::initializer_list<std::int32_t> accepted) {
 
 void RequireAllCalls(const components::SenvioApi& api) {
     if (!api.Complete()) {
-        throw Error("INTERNAL_ERROR", "The sensor library's call table is incomplete");
+        throw Error(error_kind::kInternal, "The sensor library's call table is incomplete");
     }
 }
 

@@ -42,10 +42,10 @@ public:
     std::span<const std::uint8_t> Bytes(std::size_t offset, std::size_t count,
                                         const char* what) const {
         if (!Fits(offset, count)) {
-            throw Error("INTERNAL_ERROR", std::string(what) + " at byte " + std::to_string(offset) +
-                                              " (" + std::to_string(count) +
-                                              " bytes) runs past the " +
-                                              std::to_string(bytes_.size()) + " valid bytes");
+            throw Error(error_kind::kInternal,
+                        std::string(what) + " at byte " + std::to_string(offset) + " (" +
+                            std::to_string(count) + " bytes) runs past the " +
+                            std::to_string(bytes_.size()) + " valid bytes");
         }
         return bytes_.subspan(offset, count);
     }

@@ -3,6 +3,8 @@
 // the message bus, results, save kinds, temperature kinds, monitor chip types and the
 // processor information bits.
 
+#include "platform/error.h"
+
 #include <cstdint>
 
 namespace qmon::engine {
@@ -44,7 +46,7 @@ inline constexpr std::uint32_t ARDANE_MASK = 4;
 inline constexpr std::uint32_t BRESSEL_MASK = 8;
 
 // Error kinds raised by the engine and the models.
-inline constexpr const char* INTERNAL_ERROR = "INTERNAL_ERROR";
+inline constexpr const char* INTERNAL_ERROR = qmon::error_kind::kInternal;
 // The error kind of a restart the setup-question store refused.
 inline constexpr const char* kRebootFailed = "REBOOT_FAILED";
 // The status Reboot reports when the store has no restart call at all.

@@ -25,7 +25,7 @@ public:
     std::unique_ptr<sysinfo::SysInfo> CreateSysInfo() override {
         platform::DynamicLibrary library = loader_.LoadSysInfo();
         if (library.IsNull()) {
-            throw Error("INTERNAL_ERROR",
+            throw Error(error_kind::kInternal,
                         "The system-information server could not be created: " + library.Error());
         }
         const components::SysInfoApi api = components::SysInfoApi::Bind(library);

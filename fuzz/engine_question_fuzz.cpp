@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             Check(q, block_size);
         } catch (const qmon::Error& e) {
-            if (e.Kind() != "INTERNAL_ERROR") {
+            if (!e.Is(qmon::error_kind::kInternal)) {
                 std::abort();
             }
         }
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             Check(q, block_size);
         } catch (const qmon::Error& e) {
-            if (e.Kind() != "INTERNAL_ERROR") {
+            if (!e.Is(qmon::error_kind::kInternal)) {
                 std::abort();
             }
         }

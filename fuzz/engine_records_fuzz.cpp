@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     } catch (const qmon::Error& e) {
-        if (e.Kind() != "INTERNAL_ERROR") {
+        if (!e.Is(qmon::error_kind::kInternal)) {
             std::abort();
         }
     }

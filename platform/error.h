@@ -7,6 +7,17 @@
 
 namespace qmon {
 
+// The kinds of error the program tells apart. The text of a kind is what the log and the
+// user see; code compares kinds through these names, never through string literals.
+namespace error_kind {
+inline constexpr const char* kInternal = "INTERNAL_ERROR";
+inline constexpr const char* kInvalidParameter = "INVALID_PARAMETER";
+inline constexpr const char* kDllLoad = "DLL_LOAD_ERROR";
+inline constexpr const char* kBoardFile = "BOARD_FILE_ERROR";
+inline constexpr const char* kGetFrequency = "GetFrequencyError";
+inline constexpr const char* kInvalidPreset = "Invalid Preset";
+} // namespace error_kind
+
 class Error : public std::runtime_error {
 public:
     Error(std::string kind, std::string text)
@@ -15,6 +26,7 @@ public:
     explicit Error(std::string text) : Error(std::string(), std::move(text)) {}
 
     const std::string& Kind() const noexcept { return kind_; }
+    bool Is(const char* kind) const noexcept { return kind_ == kind; }
     const std::string& Text() const noexcept { return text_; }
 
     // "KIND: text", or the text alone when there is no kind; the form written to the log.

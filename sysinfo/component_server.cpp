@@ -9,7 +9,7 @@
 namespace qmon::sysinfo {
 namespace {
 
-constexpr const char* kInternalError = "INTERNAL_ERROR";
+constexpr const char* kInternalError = qmon::error_kind::kInternal;
 // A text from the server longer than this is refused rather than allocated.
 constexpr std::uint32_t kMaxText = 1u << 20;
 

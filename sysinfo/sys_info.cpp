@@ -10,7 +10,7 @@
 namespace qmon::sysinfo {
 namespace {
 
-constexpr const char* kInternalError = "INTERNAL_ERROR";
+constexpr const char* kInternalError = qmon::error_kind::kInternal;
 
 bool IsSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');

@@ -82,7 +82,7 @@ BurnIn::BurnIn(engine::QMONEngine& engine, sysinfo::SysInfo* /*collector*/, engi
     burnInExtendedMode_ = Question(uqi::Extended_Burn_in_Mode_UQI).QuestionGUIValue.load() != 0;
     library_ = components::DllLoader(engine.registry()).Load(CLOCK_DLL);
     if (library_.IsNull()) {
-        throw Error("DLL_LOAD_ERROR", "Clock module not loaded");
+        throw Error(error_kind::kDllLoad, "Clock module not loaded");
     }
     clock_ = components::ClockApi::Bind(library_);
     Construct();
@@ -114,7 +114,7 @@ void BurnIn::ReadClockMode() {
 void BurnIn::ReadAllowedFrequencies() {
     std::int32_t count = 0;
     if (clock_.GetNumOfFreqSets(&count) != 0) {
-        throw Error("INTERNAL_ERROR",
+        throw Error(error_kind::kInternal,
                     "Not able to get the number of frequency sets from clock.dll");
     }
     for (std::int32_t i = 0; i < count; ++i) {
@@ -147,7 +147,7 @@ void BurnIn::DecideWhetherBurnInIsOn() {
         } else if (cont == 1) {
             burnInFlag = true;
         } else {
-            throw Error("INTERNAL_ERROR", "Unexpected BurnIn State returned");
+            throw Error(error_kind::kInternal, "Unexpected BurnIn State returned");
         }
     }
 }
@@ -194,9 +194,9 @@ void BurnIn::MatchTheRunningClock() {
         }
     }
     if (!fsb_label) {
-        throw Error("INTERNAL_ERROR", "The front-side bus frequency " +
-                                          MHzText(running[FSB_FREQUENCY]) +
-                                          " matches no burn-in step");
+        throw Error(error_kind::kInternal, "The front-side bus frequency " +
+                                               MHzText(running[FSB_FREQUENCY]) +
+                                               " matches no burn-in step");
     }
     // The text of the last choice of `question` whose value is the option value of the last
     // step matching `frequency`.
@@ -217,8 +217,9 @@ void BurnIn::MatchTheRunningClock() {
             }
         }
         if (!text) {
-            throw Error("INTERNAL_ERROR", std::string("The ") + bus + " frequency " +
-                                              MHzText(frequency) + " matches no burn-in choice");
+            throw Error(error_kind::kInternal, std::string("The ") + bus + " frequency " +
+                                                   MHzText(frequency) +
+                                                   " matches no burn-in choice");
         }
         return *text;
     };
@@ -239,7 +240,7 @@ void BurnIn::MatchTheRunningClock() {
 FrequencyTriple BurnIn::CurrentFrequencies() const {
     FrequencyTriple current{};
     if (clock_.GetCurrentFreq(&current[0], &current[1], &current[2]) != 0) {
-        throw Error("GetFrequencyError", "Not able to obtain the current frequency values");
+        throw Error(error_kind::kGetFrequency, "Not able to obtain the current frequency values");
     }
     return current;
 }
@@ -361,7 +362,7 @@ std::string BurnIn::GetfsbQuestionValue() {
     }
     const std::size_t choice = fsbChoice_;
     if (choice >= steps.size()) {
-        throw Error("INTERNAL_ERROR", "The board lists no front-side bus burn-in step");
+        throw Error(error_kind::kInternal, "The board lists no front-side bus burn-in step");
     }
     return steps[choice].label;
 }
@@ -375,7 +376,7 @@ int BurnIn::SetfsbQuestionValue(const std::string& label) {
         }
     }
     if (!position) {
-        throw Error("INTERNAL_ERROR",
+        throw Error(error_kind::kInternal,
                     "The front-side bus choice \"" + label + "\" is not offered on this board");
     }
     const engine::FsbStep& step = steps[*position];
@@ -427,12 +428,13 @@ int BurnIn::ApplyNow() {
 
     const std::size_t fsb_index = fsbChoice_;
     if (fsb_index >= fsb_steps.size()) {
-        throw Error("INTERNAL_ERROR", "The chosen front-side bus step does not exist");
+        throw Error(error_kind::kInternal, "The chosen front-side bus step does not exist");
     }
     const std::uint32_t pcie_index = Question(uqi::PCI_Express_Burn_in_Mode_UQI).QuestionGUIValue;
     if (pcie_index >= pcie_steps.size()) {
-        throw Error("INTERNAL_ERROR", "The chosen PCI Express option " +
-                                          std::to_string(pcie_index) + " has no frequency step");
+        throw Error(error_kind::kInternal, "The chosen PCI Express option " +
+                                               std::to_string(pcie_index) +
+                                               " has no frequency step");
     }
     FrequencyTriple chosen{};
     chosen[FSB_FREQUENCY] = fsb_steps[fsb_index].frequency;
@@ -446,15 +448,16 @@ int BurnIn::ApplyNow() {
             }
         }
         if (!position || *position >= pci_steps.size()) {
-            throw Error("INTERNAL_ERROR",
+            throw Error(error_kind::kInternal,
                         "No PCI frequency step follows the chosen PCI Express frequency");
         }
         chosen[PCI_FREQUENCY] = pci_steps[*position].frequency;
     } else {
         const std::uint32_t pci_index = Question(uqi::PCI_Burn_in_Mode_UQI).QuestionGUIValue;
         if (pci_index >= pci_steps.size()) {
-            throw Error("INTERNAL_ERROR", "The chosen PCI option " + std::to_string(pci_index) +
-                                              " has no frequency step");
+            throw Error(error_kind::kInternal, "The chosen PCI option " +
+                                                   std::to_string(pci_index) +
+                                                   " has no frequency step");
         }
         chosen[PCI_FREQUENCY] = pci_steps[pci_index].frequency;
     }
@@ -479,7 +482,7 @@ int BurnIn::ApplyNow() {
 
 double BurnIn::GetBusFrequency(int index) const {
     if (index < FSB_FREQUENCY || index > PCI_FREQUENCY) {
-        throw Error("INTERNAL_ERROR", "No bus frequency at position " + std::to_string(index));
+        throw Error(error_kind::kInternal, "No bus frequency at position " + std::to_string(index));
     }
     const FrequencyTriple current = CurrentFrequencies();
     return index == FSB_FREQUENCY ? current[FSB_FREQUENCY] * 4 : current[index];
@@ -495,7 +498,7 @@ double BurnIn::GetCpuFrequency() {
 FrequencyTriple BurnIn::GetBaseFrequency() const {
     FrequencyTriple base{};
     if (clock_.GetBaseFreq(&base[0], &base[1], &base[2]) != 0) {
-        throw Error("GetFrequencyError", "Not able to obtain the base frequency values");
+        throw Error(error_kind::kGetFrequency, "Not able to obtain the base frequency values");
     }
     return base;
 }
@@ -504,7 +507,7 @@ double BurnIn::GetMemoryFrequency() const {
     const std::string memory_text = Question(uqi::Memory_Frequency_UQI).GetCMOSOptionString();
     const std::optional<long long> nominal = LeadingNumber(memory_text, 4);
     if (!nominal) {
-        throw Error("INTERNAL_ERROR",
+        throw Error(error_kind::kInternal,
                     "The memory frequency \"" + memory_text + "\" does not start with a number");
     }
     const double current_fsb = GetBusFrequency(FSB_FREQUENCY) / 4;
@@ -517,19 +520,19 @@ double BurnIn::GetMemoryFrequency() const {
         } else {
             const std::optional<long long> mhz = LeadingNumber(fsb_text, 4);
             if (!mhz) {
-                throw Error("INTERNAL_ERROR", "The front-side bus frequency \"" + fsb_text +
-                                                  "\" does not start with a number");
+                throw Error(error_kind::kInternal, "The front-side bus frequency \"" + fsb_text +
+                                                       "\" does not start with a number");
             }
             base_fsb = static_cast<double>(*mhz);
         }
     } else {
         if (allowableFrequencies_.empty()) {
-            throw Error("INTERNAL_ERROR", "The clock lists no default frequencies");
+            throw Error(error_kind::kInternal, "The clock lists no default frequencies");
         }
         base_fsb = allowableFrequencies_[DEFAULT_VALUE][FSB_FREQUENCY];
     }
     if (base_fsb == 0) {
-        throw Error("INTERNAL_ERROR", "The base front-side bus frequency is 0 MHz");
+        throw Error(error_kind::kInternal, "The base front-side bus frequency is 0 MHz");
     }
     return static_cast<double>(*nominal) * (current_fsb / base_fsb);
 }

@@ -3,6 +3,7 @@
 #include "platform/error.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace qmon::tuning {
@@ -108,6 +109,70 @@ PresetFile PresetFile::Parse(std::string_view text) {
         }
     }
     return file;
+}
+
+std::optional<std::string> PresetFileProblem(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return "there is no file at " + path;
+    }
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return path + " is not a file";
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return path + " cannot be opened";
+    }
+    std::string text;
+    char chunk[8192];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxPresetFileSize) {
+            return path + " is larger than " + std::to_string(kMaxPresetFileSize) + " bytes";
+        }
+    }
+    if (in.bad()) {
+        return path + " cannot be read";
+    }
+    try {
+        if (PresetFile::Parse(text).Sections().empty()) {
+            return path + " holds no preset";
+        }
+    } catch (const std::exception& parse) {
+        return path + ": " + parse.what();
+    }
+    return std::nullopt;
+}
+
+PresetFile ReadWithFactoryPresets(const std::string& userPath, const std::string& installedPath) {
+    PresetFile file = PresetFile::ReadOrEmpty(userPath);
+    bool complete = true;
+    for (const char* name : kFactoryPresetSections) {
+        complete = complete && file.HasSection(name);
+    }
+    if (complete || installedPath == userPath) {
+        return file;
+    }
+    const PresetFile installed = PresetFile::ReadOrEmpty(installedPath);
+    for (const char* name : kFactoryPresetSections) {
+        if (file.HasSection(name)) {
+            continue;
+        }
+        for (const PresetFile::Section& section : installed.Sections()) {
+            if (section.name == name) {
+                file.AddSection(section);
+                break;
+            }
+        }
+    }
+    return file;
+}
+
+void PresetFile::AddSection(const Section& section) {
+    if (FindSection(section.name) != nullptr) {
+        throw Error("The preset file already has a section [" + section.name + "]");
+    }
+    sections_.push_back(section);
 }
 
 PresetFile PresetFile::ReadOrEmpty(const std::string& path) {

@@ -65,6 +65,9 @@ public:
     // name that differs only in case from an earlier one, the later values win.
     std::map<std::string, std::string> ToConfig() const;
 
+    // Appends a copy of `section` (which this file must not have yet).
+    void AddSection(const Section& section);
+
 private:
     const Section* FindSection(const std::string& name) const;
     Section* FindSection(const std::string& name);
@@ -73,5 +76,20 @@ private:
 };
 
 std::string AsciiLower(std::string text);
+
+// The built-in presets every installed copy of the preset file holds.
+inline constexpr const char* kFactoryPresetSections[] = {"preset low", "preset medium",
+                                                         "preset high"};
+
+// Why the preset file at `path` cannot serve as one, or absent when it can: it does not
+// exist, cannot be opened or read, or holds no section. The text names the path.
+std::optional<std::string> PresetFileProblem(const std::string& path);
+
+// The user's preset file at `userPath`, completed from the installed copy at
+// `installedPath`: each factory preset the user's file lacks (all of them when the file is
+// missing or empty) is taken whole from the installed copy, after the user's own sections.
+// A factory preset the installed copy lacks as well stays missing. A malformed file throws
+// as Parse does.
+PresetFile ReadWithFactoryPresets(const std::string& userPath, const std::string& installedPath);
 
 } // namespace qmon::tuning

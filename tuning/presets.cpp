@@ -27,7 +27,7 @@ constexpr const char* kProgramLog = "error.out";
 constexpr std::int64_t kMinCpuOffset = -99;
 
 Error InvalidPreset() {
-    return Error("Invalid Preset", "Invalid preset selected");
+    return Error(error_kind::kInvalidPreset, "Invalid preset selected");
 }
 
 std::string Format(const Number& value) {
@@ -137,7 +137,7 @@ void Presets::Note(const std::string& text) {
 
 Number Presets::Required(const std::optional<Number>& limit) {
     if (!limit) {
-        throw Error("INTERNAL_ERROR", "The processor's thermal limit is not known");
+        throw Error(error_kind::kInternal, "The processor's thermal limit is not known");
     }
     return *limit;
 }
@@ -491,7 +491,7 @@ void Presets::SaveCoolingInfoToConfig(PresetFile& file, const std::string& secti
 
 void Presets::SaveBurnInInfoToConfig(PresetFile& file, const std::string& section) {
     if (burn_in_style_ != BURNIN_2_STYLE) {
-        throw Error("INTERNAL_ERROR", "Current Burn-In Style not recognized");
+        throw Error(error_kind::kInternal, "Current Burn-In Style not recognized");
     }
     const std::string fsb = burn_in_.GetfsbQuestionValue();
     file.Set(section, IsKR77220W() ? "fsbmodenumeric" : "fsbmode", fsb);

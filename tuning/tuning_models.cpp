@@ -16,7 +16,7 @@ void AddTuningModels(engine::ModelBuilders& builders) {
     };
     builders.presets = [](engine::QMONEngine& engine) {
         if (!engine.Cooling || !engine.BurnIn) {
-            throw Error("INTERNAL_ERROR",
+            throw Error(error_kind::kInternal,
                         "The presets need the cooling controller and the burn-in model");
         }
         engine.AttachPresets(

@@ -57,7 +57,8 @@ int32_t GetVariable(const uint16_t* name, const uint8_t* guid, uint32_t* attribu
             v = s.variables().Read(text, ReadGuid(guid));
         } catch (const qmon::Error& e) {
             ReportCallError("GetVariable", e.what());
-            return e.Kind() == "INVALID_PARAMETER" ? kStatusInvalidParameter : kStatusDeviceError;
+            return e.Is(qmon::error_kind::kInvalidParameter) ? kStatusInvalidParameter
+                                                             : kStatusDeviceError;
         }
         if (!v) {
             return kStatusNotFound;
@@ -107,7 +108,8 @@ int32_t SetVariable(const uint16_t* name, const uint8_t* guid, uint32_t attribut
                                 Variable{attributes, std::vector<uint8_t>(data, data + size)});
         } catch (const qmon::Error& e) {
             ReportCallError("SetVariable", e.what());
-            return e.Kind() == "INVALID_PARAMETER" ? kStatusInvalidParameter : kStatusDeviceError;
+            return e.Is(qmon::error_kind::kInvalidParameter) ? kStatusInvalidParameter
+                                                             : kStatusDeviceError;
         }
         return 0;
     });

@@ -32,7 +32,7 @@ std::uint16_t Get16(const std::vector<std::uint8_t>& b, std::size_t at) {
 }
 
 [[noreturn]] void Fail(const std::string& why) {
-    throw Error("BOARD_FILE_ERROR", "fan controller settings sequence: " + why);
+    throw Error(error_kind::kBoardFile, "fan controller settings sequence: " + why);
 }
 
 } // namespace

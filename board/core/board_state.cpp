@@ -15,7 +15,7 @@ std::string Join(const Triple& t) {
 Triple ParseTriple(const KeyValueText& kv, const std::string& key) {
     const std::vector<std::string> parts = SplitList(kv.Get(key), ',');
     if (parts.size() != 3) {
-        throw Error("BOARD_FILE_ERROR", kv.What() + ": " + key + " needs three frequencies");
+        throw Error(error_kind::kBoardFile, kv.What() + ": " + key + " needs three frequencies");
     }
     Triple t{};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -127,7 +127,7 @@ BoardState ParseState(std::string_view text, const Profile& p, const std::string
     s.fanRedetectQueued = kv.GetBool("power.fan_redetect");
     s.timeSource = kv.Get("sim.time_source");
     if (s.timeSource != "real" && s.timeSource != "manual") {
-        throw Error("BOARD_FILE_ERROR", what + ": sim.time_source must be real or manual");
+        throw Error(error_kind::kBoardFile, what + ": sim.time_source must be real or manual");
     }
     s.manualTime = kv.GetDouble("sim.time", 0, 1e12);
     s.load = kv.Get("sim.load");
@@ -158,7 +158,7 @@ BoardState ParseState(std::string_view text, const Profile& p, const std::string
         z.low = static_cast<std::int32_t>(kv.GetInt(k + "low", -128, 127));
         z.range = kv.GetDouble(k + "range", 0, 80);
         if (ZoneRangeIndex(z.range) < 0) {
-            throw Error("BOARD_FILE_ERROR", what + ": " + k + "range is not a zone range");
+            throw Error(error_kind::kBoardFile, what + ": " + k + "range is not a zone range");
         }
         z.allOn = static_cast<std::int32_t>(kv.GetInt(k + "all_on", -128, 127));
         z.temperature = kv.GetDouble(k + "temperature", -40, 150);
@@ -167,12 +167,12 @@ BoardState ParseState(std::string_view text, const Profile& p, const std::string
         s.fanRpm.push_back(ParseNumber(r, 0, 20000, what + ": fans.rpm"));
     }
     if (s.fanRpm.size() != p.fans.size()) {
-        throw Error("BOARD_FILE_ERROR", what + ": fans.rpm must list one speed per fan (" +
-                                            std::to_string(p.fans.size()) + ")");
+        throw Error(error_kind::kBoardFile, what + ": fans.rpm must list one speed per fan (" +
+                                                std::to_string(p.fans.size()) + ")");
     }
     s.clock.mode = static_cast<std::int32_t>(kv.GetInt("clock.mode", 0, 3));
     if (s.clock.mode != 0 && s.clock.mode != 3) {
-        throw Error("BOARD_FILE_ERROR", what + ": clock.mode must be 0 or 3");
+        throw Error(error_kind::kBoardFile, what + ": clock.mode must be 0 or 3");
     }
     s.clock.base = ParseTriple(kv, "clock.base");
     s.clock.current = ParseTriple(kv, "clock.current");
@@ -185,7 +185,8 @@ BoardState ParseState(std::string_view text, const Profile& p, const std::string
         }
         const std::vector<std::string> parts = SplitList(value, ',');
         if (parts.size() != 4) {
-            throw Error("BOARD_FILE_ERROR", what + ": " + key + " needs low, high, nominal, time");
+            throw Error(error_kind::kBoardFile,
+                        what + ": " + key + " needs low, high, nominal, time");
         }
         SensorLimits l;
         l.low = ParseNumber(parts[0], -1e6, 1e6, what + ": " + key);

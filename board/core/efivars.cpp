@@ -24,29 +24,31 @@ std::string GuidText(const Guid& g) {
 
 std::string VariableFileName(const std::string& name, const Guid& guid) {
     if (name.empty() || name.size() > kMaxVariableNameUnits) {
-        throw Error("INVALID_PARAMETER", "a variable name must have 1.." +
-                                             std::to_string(kMaxVariableNameUnits) + " characters");
+        throw Error(error_kind::kInvalidParameter, "a variable name must have 1.." +
+                                                       std::to_string(kMaxVariableNameUnits) +
+                                                       " characters");
     }
     for (unsigned char c : name) {
         if (c < 0x20 || c == 0x7F || c == '/') {
-            throw Error("INVALID_PARAMETER", "variable name holds a character a file name "
-                                             "cannot have");
+            throw Error(error_kind::kInvalidParameter,
+                        "variable name holds a character a file name "
+                        "cannot have");
         }
     }
     if (name == "." || name == "..") {
-        throw Error("INVALID_PARAMETER", "invalid variable name '" + name + "'");
+        throw Error(error_kind::kInvalidParameter, "invalid variable name '" + name + "'");
     }
     return name + "-" + GuidText(guid);
 }
 
 Variable DecodeVariableFile(const std::string& bytes, const std::string& what) {
     if (bytes.size() < 4) {
-        throw Error("BOARD_FILE_ERROR", what + ": truncated variable (" +
-                                            std::to_string(bytes.size()) +
-                                            " bytes, the attributes alone take 4)");
+        throw Error(error_kind::kBoardFile, what + ": truncated variable (" +
+                                                std::to_string(bytes.size()) +
+                                                " bytes, the attributes alone take 4)");
     }
     if (bytes.size() - 4 > kMaxVariableSize) {
-        throw Error("BOARD_FILE_ERROR",
+        throw Error(error_kind::kBoardFile,
                     what + ": variable larger than " + std::to_string(kMaxVariableSize) + " bytes");
     }
     Variable v;
@@ -56,7 +58,7 @@ Variable DecodeVariableFile(const std::string& bytes, const std::string& what) {
                         << (8 * i);
     }
     if (v.attributes == 0) {
-        throw Error("BOARD_FILE_ERROR", what + ": variable with no attributes");
+        throw Error(error_kind::kBoardFile, what + ": variable with no attributes");
     }
     v.data.assign(bytes.begin() + 4, bytes.end());
     return v;
@@ -79,11 +81,11 @@ std::optional<Variable> VariableStore::Read(const std::string& name, const Guid&
         if (errno == ENOENT) {
             return std::nullopt;
         }
-        throw Error("BOARD_FILE_ERROR",
+        throw Error(error_kind::kBoardFile,
                     "cannot read variable " + path + ": " + std::strerror(errno));
     }
     if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxVariableSize + 4) {
-        throw Error("BOARD_FILE_ERROR", path + ": not a variable file");
+        throw Error(error_kind::kBoardFile, path + ": not a variable file");
     }
     return DecodeVariableFile(platform::ReadWholeFile(path), path);
 }
@@ -91,7 +93,7 @@ std::optional<Variable> VariableStore::Read(const std::string& name, const Guid&
 void VariableStore::Write(const std::string& name, const Guid& guid,
                           const Variable& variable) const {
     if (variable.data.size() > kMaxVariableSize) {
-        throw Error("INVALID_PARAMETER",
+        throw Error(error_kind::kInvalidParameter,
                     "variable larger than " + std::to_string(kMaxVariableSize) + " bytes");
     }
     ::mkdir(dir_.c_str(), 0755);

@@ -69,16 +69,16 @@ Faults ParseFaults(std::string_view text, const std::string& what) {
         if (key.rfind("load.", 0) == 0) {
             const std::string lib = key.substr(5);
             if (!IsComponentLibrary(lib)) {
-                throw Error("BOARD_FILE_ERROR", what + ": unknown library '" + lib + "'");
+                throw Error(error_kind::kBoardFile, what + ": unknown library '" + lib + "'");
             }
             if (value != "fail" && value != "ok") {
-                throw Error("BOARD_FILE_ERROR", what + ": " + key + " must be fail or ok");
+                throw Error(error_kind::kBoardFile, what + ": " + key + " must be fail or ok");
             }
             f.loads[lib] = value == "fail";
             continue;
         }
         if (!IsComponentCall(key)) {
-            throw Error("BOARD_FILE_ERROR", what + ": unknown component call '" + key + "'");
+            throw Error(error_kind::kBoardFile, what + ": unknown component call '" + key + "'");
         }
         f.calls[key] = ParseFaultStatus(value, what + ": " + key);
     }

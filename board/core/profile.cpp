@@ -12,7 +12,7 @@ namespace qmon::board {
 namespace {
 
 [[noreturn]] void Fail(const std::string& text) {
-    throw Error("BOARD_FILE_ERROR", text);
+    throw Error(error_kind::kBoardFile, text);
 }
 
 // A text field: printable, no control characters, bounded length.

@@ -126,7 +126,7 @@ void PutText(std::vector<std::uint8_t>& out, std::size_t at, std::size_t field_b
     const std::u16string units = Utf8ToUtf16(utf8);
     const std::size_t max_units = field_bytes / 2 - 1;
     if (units.size() > max_units) {
-        throw Error("INTERNAL_ERROR", "setup text too long for its field: " + utf8);
+        throw Error(error_kind::kInternal, "setup text too long for its field: " + utf8);
     }
     for (std::size_t i = 0; i < units.size(); ++i) {
         PutU16(out, at + 2 * i, units[i]);
@@ -363,7 +363,7 @@ const QuestionDef* FindQuestion(const std::vector<QuestionDef>& catalogue, std::
 
 std::vector<std::uint8_t> EncodeQuestionRecord(const QuestionDef& q, std::int32_t language) {
     if (language < kLanguageEnglish || language > kLanguageGerman) {
-        throw Error("INTERNAL_ERROR", "unsupported language " + std::to_string(language));
+        throw Error(error_kind::kInternal, "unsupported language " + std::to_string(language));
     }
     // The store holds English and German texts; French and Spanish fall back to English, the
     // UQI language names the question by its identifier.
@@ -392,7 +392,7 @@ std::vector<std::uint8_t> EncodeQuestionRecord(const QuestionDef& q, std::int32_
         return r;
     }
     if (kOneOfHeaderSize + kOptionSize * q.options.size() > kOneOfBufferSize) {
-        throw Error("INTERNAL_ERROR", "question " + q.uqiText + " has too many options");
+        throw Error(error_kind::kInternal, "question " + q.uqiText + " has too many options");
     }
     std::vector<std::uint8_t> r(kOneOfHeaderSize + kOptionSize * q.options.size(), 0);
     r[0] = kOneOfKind;
