@@ -1,6 +1,7 @@
 #include "po/tools/catalog_scan.h"
 
 #include "platform/error.h"
+#include "platform/unicode.h"
 
 #include <cctype>
 
@@ -203,6 +204,24 @@ std::string DecodeEscapes(std::string_view body) {
         case '?':
             out += '?';
             break;
+        case 'u':
+        case 'U': {
+            // A universal character name: 4 or 8 hex digits, kept as UTF-8.
+            const std::size_t digits = c == 'u' ? 4 : 8;
+            char32_t cp = 0;
+            for (std::size_t n = 0; n < digits; ++n) {
+                if (i + 1 >= body.size() || HexValue(body[i + 1]) < 0) {
+                    throw Error(std::string("\\") + c + " needs " + std::to_string(digits) +
+                                " hex digits");
+                }
+                cp = cp * 16 + static_cast<char32_t>(HexValue(body[++i]));
+            }
+            if (cp > 0x10FFFF || platform::IsSurrogate(cp)) {
+                throw Error(std::string("\\") + c + " names no character");
+            }
+            platform::AppendUtf8(out, cp);
+            break;
+        }
         case 'x': {
             int value = 0;
             size_t n = 0;

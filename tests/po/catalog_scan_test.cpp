@@ -45,6 +45,10 @@ TEST(ScanMarkedTexts, FindsLiteralsInTheirFormsAndSkipsTheRest) {
         {"digit separator", "int n = 1'000; _(\"ok\");", {"ok"}},
         {"raw string", "_(R\"(two\nlines)\")", {"two\nlines"}},
         {"prefixed", "_(u8\"Größe\")", {"Größe"}},
+        {"universal character names",
+         R"x(_("20 \u00B0C \U0001F600");)x",
+         {"20 \u00B0C \U0001F600"}},
+        {"escapes in literals that are not marked", R"x(f("\u00B0F"); _("ok");)x", {"ok"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Texts(c.source), c.texts) << c.name;
@@ -61,6 +65,8 @@ TEST(ScanMarkedTexts, RejectsUnterminatedInput) {
     EXPECT_THROW(ScanMarkedTexts("_(\"open"), Error);
     EXPECT_THROW(ScanMarkedTexts("/* open"), Error);
     EXPECT_THROW(ScanMarkedTexts("_(R\"x(never closed"), Error);
+    EXPECT_THROW(ScanMarkedTexts(R"x(_("\u00B");)x"), Error);
+    EXPECT_THROW(ScanMarkedTexts(R"x(_("\uD800");)x"), Error);
 }
 
 TEST(ReadPoFile, ReadsTranslatedEntriesOnly) {
