@@ -1,29 +1,7 @@
 #include "board_fixture.h"
 #include "components/component_abi.h"
 
-#include "board/core/key_value.h"
-
-#include <cstdio>
-#include <ftw.h>
-#include <unistd.h>
-
 namespace qmon::board::test {
-
-std::string MakeTempDir() {
-    std::string tmpl = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : "/tmp") +
-                       "/qmon-board-test.XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) {
-        ADD_FAILURE() << "mkdtemp failed";
-    }
-    return tmpl;
-}
-
-void RemoveTree(const std::string& dir) {
-    ::nftw(
-        dir.c_str(),
-        [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-}
 
 LoadedComponents LoadComponents() {
     LoadedComponents c;
@@ -42,42 +20,29 @@ LoadedComponents LoadComponents() {
 }
 
 void BoardTest::SetUp() {
-    root_ = MakeTempDir();
-    dir_ = root_ + "/board";
-    ::setenv("QMON_BOARD", dir_.c_str(), 1);
-    CreateBoard(dir_, kDefaultProfileName);
+    board_ = std::make_unique<qmon::testing::VirtualBoard>();
+    root_ = board_->Root();
+    dir_ = board_->Dir();
 }
 
 void BoardTest::TearDown() {
-    ::unsetenv("QMON_BOARD");
-    RemoveTree(root_);
+    board_.reset();
 }
 
 void BoardTest::CreateWith(const std::string& profile) {
-    CreateBoard(dir_, profile, true);
+    board_->Recreate(profile);
 }
 
 void BoardTest::FreezeClock(double time, double load) {
-    Session s(dir_, false);
-    s.state().timeSource = "manual";
-    s.state().manualTime = time;
-    s.state().modelTime = time;
-    s.state().load = FormatNumber(load);
-    s.Touch();
-    s.Commit();
+    board_->FreezeClock(time, load);
 }
 
 void BoardTest::AdvanceClock(double seconds) {
-    Session s(dir_, false);
-    s.state().manualTime += seconds;
-    s.Touch();
-    s.Commit();
+    board_->AdvanceClock(seconds);
 }
 
 void BoardTest::PowerOn() {
-    Session s(dir_);
-    s.PowerOn();
-    s.Commit();
+    board_->PowerOn();
 }
 
 std::u16string VariableName(const char* ascii) {

@@ -5,16 +5,15 @@
 #include "board/core/board.h"
 #include "components/component_apis.h"
 #include "platform/dynamic_library.h"
+#include "tests/support/virtual_board.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace qmon::board::test {
-
-std::string MakeTempDir();
-void RemoveTree(const std::string& dir);
 
 struct LoadedComponents {
     platform::DynamicLibrary torvelLib, quilmLib, senvioLib, vornixLib, clockLib;
@@ -41,6 +40,7 @@ protected:
     void PowerOn();
     std::string FilePath(const std::string& name) const { return dir_ + "/" + name; }
 
+    std::unique_ptr<qmon::testing::VirtualBoard> board_;
     std::string root_;
     std::string dir_;
 };

@@ -2,11 +2,6 @@
 
 #include "board/core/firmware_ids.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <ftw.h>
-#include <unistd.h>
-
 namespace qmon::cooling::boardtest {
 
 std::optional<components::TorvelApi> BoardComponents::LoadTorvel() {
@@ -31,22 +26,15 @@ std::unique_ptr<sysinfo::SysInfo> BoardComponents::CreateSysInfo() {
 }
 
 void BoardCoolingTest::SetUp() {
-    std::string tmpl = "/tmp/qmon-cooling-board.XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    dir_ = root_ + "/board";
-    ::setenv("QMON_BOARD", dir_.c_str(), 1);
+    board_ = std::make_unique<qmon::testing::VirtualBoard>();
+    dir_ = board_->Dir();
     registry_->CreateKey(platform::kAppKey);
     registry_->SetValue(platform::kAppKey, "InstallDir", std::string(QMON_BOARD_COMPONENT_DIR));
 }
 
 void BoardCoolingTest::TearDown() {
     engine_.reset();
-    ::unsetenv("QMON_BOARD");
-    ::nftw(
-        root_.c_str(),
-        [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    board_.reset();
 }
 
 engine::EngineEnvironment BoardCoolingTest::Environment(const std::string& firmware_version) {
@@ -61,32 +49,25 @@ engine::EngineEnvironment BoardCoolingTest::Environment(const std::string& firmw
 void BoardCoolingTest::Start(const std::string& profile,
                              const std::function<void(board::BoardState&)>& prepare) {
     engine_.reset();
-    board::CreateBoard(dir_, profile, true);
-    std::string firmware_version;
-    {
-        board::Session session(dir_, false);
-        firmware_version = session.profile().firmwareVersion;
-        if (prepare) {
-            prepare(session.state());
-            session.Touch();
-        }
-        session.Commit();
+    board_->Recreate(profile);
+    if (prepare) {
+        board_->Edit(prepare);
     }
+    const std::string firmware_version = board::Session(dir_, false).profile().firmwareVersion;
     engine_ = std::make_unique<engine::QMONEngine>(Environment(firmware_version));
     ASSERT_TRUE(engine_->Cooling);
 }
 
 board::BoardState BoardCoolingTest::State() {
-    board::Session session(dir_, false);
-    return session.state();
+    return board_->State();
 }
 
 std::optional<board::Variable> BoardCoolingTest::BmiVariable() const {
-    return board::VariableStore(dir_ + "/efivars").Read(board::kBmiName, board::kBmiGuid);
+    return board_->Variable(board::kBmiName, board::kBmiGuid);
 }
 
 void BoardCoolingTest::InjectFault(const std::string& line) const {
-    std::ofstream(dir_ + "/faults") << line << "\n";
+    board_->SetFaults(line + "\n");
 }
 
 } // namespace qmon::cooling::boardtest

@@ -8,6 +8,7 @@
 #include "cooling/engine_cooling.h"
 #include "engine/qmon_engine.h"
 #include "platform/registry.h"
+#include "tests/support/virtual_board.h"
 #include "tests/sysinfo/fake_sources.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,8 @@ protected:
     // Writes the board's fault file with one line ("SetVariable = 5").
     void InjectFault(const std::string& line) const;
 
-    std::string root_, dir_;
+    std::unique_ptr<qmon::testing::VirtualBoard> board_;
+    std::string dir_;
     std::unique_ptr<platform::Registry> registry_ = platform::MakeMemoryRegistry();
     std::unique_ptr<engine::QMONEngine> engine_;
 };

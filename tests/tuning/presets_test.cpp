@@ -5,6 +5,7 @@
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/registry.h"
+#include "tests/support/test_dir.h"
 #include "tuning/preset_file.h"
 #include "tuning/presets.h"
 
@@ -36,16 +37,13 @@ std::string ShippedPresetFile() {
 class PresetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qmon-presets-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = temp.str();
         path = dir + "/QMON.ini";
         platform::WriteFileAtomically(path, ShippedPresetFile());
         registry->CreateKey(platform::kAppKey);
         registry->SetValue(platform::kAppKey, "ConfigFile", path);
         registry->SetValue(platform::kAppKey, "InstallDir", dir);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     // The burn-in model: percentage FSB steps, or whole-MHz steps 260..280 on KR77220W.
     void Build(const std::string& product = "KR77210W", test::FakeFanController state = {}) {
@@ -98,6 +96,7 @@ protected:
         platform::WriteFileAtomically(path, text);
     }
 
+    qmon::testing::TestDir temp;
     std::string dir, path;
     std::shared_ptr<platform::Registry> registry = platform::MakeMemoryRegistry();
     FakeQuestions q;
@@ -391,9 +390,8 @@ TEST_F(PresetsTest, AStoredPresetAppliesBackToTheSameSettings) {
 // A writer killed at random moments leaves the old or the new file, never a mix, and never
 // a pile of temporary files.
 TEST(PresetFileWrite, AKilledWriterLeavesTheOldOrTheNewFile) {
-    char pattern[] = "/tmp/qmon-preset-kill-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const qmon::testing::TestDir temp;
+    const std::string dir = temp.str();
     const std::string path = dir + "/QMON.ini";
     PresetFile a = PresetFile::Parse(ShippedPresetFile());
     PresetFile b = a;
@@ -428,7 +426,6 @@ TEST(PresetFileWrite, AKilledWriterLeavesTheOldOrTheNewFile) {
         ++files;
     }
     EXPECT_EQ(files, 1u);
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

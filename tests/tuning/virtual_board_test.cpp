@@ -15,6 +15,7 @@
 #include "platform/error.h"
 #include "platform/registry.h"
 #include "sysinfo/sys_info.h"
+#include "tests/support/virtual_board.h"
 #include "tuning/burn_in.h"
 #include "tuning/preset_file.h"
 #include "tuning/presets.h"
@@ -126,12 +127,9 @@ private:
 class VirtualBoardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qmon-tuning-board-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        board_ = root_ + "/board";
-        ::setenv("QMON_BOARD", board_.c_str(), 1);
-        board::CreateBoard(board_, board::kDefaultProfileName);
+        virtual_board_ = std::make_unique<qmon::testing::VirtualBoard>();
+        root_ = virtual_board_->Root();
+        board_ = virtual_board_->Dir();
         preset_path_ = root_ + "/QMON.ini";
         platform::WriteFileAtomically(preset_path_,
                                       platform::ReadWholeFile(QMON_SHIPPED_PRESET_FILE));
@@ -139,10 +137,7 @@ protected:
         registry_->SetValue(platform::kAppKey, "InstallDir", std::string(QMON_BOARD_COMPONENT_DIR));
         registry_->SetValue(platform::kAppKey, "ConfigFile", preset_path_);
     }
-    void TearDown() override {
-        ::unsetenv("QMON_BOARD");
-        std::filesystem::remove_all(root_);
-    }
+    void TearDown() override { virtual_board_.reset(); }
 
     std::unique_ptr<QMONEngine> MakeEngine() {
         EngineEnvironment env;
@@ -187,6 +182,7 @@ protected:
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
 
+    std::unique_ptr<qmon::testing::VirtualBoard> virtual_board_;
     std::string root_, board_, preset_path_;
     std::shared_ptr<platform::Registry> registry_ = platform::MakeMemoryRegistry();
 };
@@ -253,7 +249,7 @@ TEST_F(VirtualBoardTest, SaveWritesTheChangesAndTheirCompanions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        board::CreateBoard(board_, c.profile, true);
+        virtual_board_->Recreate(c.profile);
         std::size_t tcl_offset = 0;
         {
             std::unique_ptr<QMONEngine> probe = MakeEngine();
@@ -293,13 +289,13 @@ TEST_F(VirtualBoardTest, TheResumeBitIsClearedBeforeTheBlockIsWritten) {
         session.Touch();
         session.Commit();
     };
-    auto resume_bit = [&] { return board::Session(board_, false).state().clock.resumeBit; };
+    auto resume_bit = [&] { return virtual_board_->State().clock.resumeBit; };
 
     std::unique_ptr<QMONEngine> engine = MakeEngine();
     CMOSQuestion& voltage = engine->CMOS->Question(FSB_Voltage_Override_KR2_UQI);
     voltage.QuestionGUIValue = 2;
     set_resume_bit();
-    platform::WriteFileAtomically(board_ + "/faults", "ClearResumeModeBit = 5\n");
+    virtual_board_->SetFaults("ClearResumeModeBit = 5\n");
     const std::vector<std::uint8_t> before = StoredSetup();
     try {
         engine->Save(STANDARD_SAVE);
@@ -310,7 +306,7 @@ TEST_F(VirtualBoardTest, TheResumeBitIsClearedBeforeTheBlockIsWritten) {
     EXPECT_EQ(StoredSetup(), before);
     EXPECT_EQ(resume_bit(), 1);
 
-    std::filesystem::remove(board_ + "/faults");
+    virtual_board_->SetFaults("");
     engine->Save(STANDARD_SAVE);
     EXPECT_EQ(resume_bit(), 0);
     EXPECT_EQ(StoredSetup().at(voltage.QuestionValueOffset), 2);
@@ -477,7 +473,7 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.call) + " during " + c.what);
-        board::CreateBoard(board_, board::kDefaultProfileName, true);
+        virtual_board_->Recreate(board::kDefaultProfileName);
         platform::WriteFileAtomically(preset_path_,
                                       platform::ReadWholeFile(QMON_SHIPPED_PRESET_FILE));
         if (c.manual_preset) {
@@ -489,9 +485,9 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
         const std::string preset_before = platform::ReadWholeFile(preset_path_);
         const auto snapshot_before = engine->Cooling->Snapshot();
 
-        platform::WriteFileAtomically(board_ + "/faults", std::string(c.call) + " = 7\n");
+        virtual_board_->SetFaults(std::string(c.call) + " = 7\n");
         EXPECT_THROW(c.action(*engine), Error);
-        std::filesystem::remove(board_ + "/faults");
+        virtual_board_->SetFaults("");
 
         const BoardSnapshot after = snapshot();
         for (std::size_t i = 0; i < after.fans.size(); ++i) {
@@ -534,7 +530,7 @@ TEST_F(VirtualBoardTest, APresetWithABadValueChangesNothing) {
     };
     for (std::size_t bad = 0; bad < std::size(cases); ++bad) {
         SCOPED_TRACE(std::string(cases[bad].key) + " = " + cases[bad].value);
-        board::CreateBoard(board_, board::kDefaultProfileName, true);
+        virtual_board_->Recreate(board::kDefaultProfileName);
         PresetFile file = PresetFile::Parse(platform::ReadWholeFile(QMON_SHIPPED_PRESET_FILE));
         // Both fans by hand so the duties are read, or automatic so the zones are.
         const bool duty = std::string(cases[bad].key).find("duty") != std::string::npos;
@@ -543,7 +539,7 @@ TEST_F(VirtualBoardTest, APresetWithABadValueChangesNothing) {
         file.Set("preset one", cases[bad].key, cases[bad].value);
         WriteConfigDataToFile(preset_path_, file);
         std::unique_ptr<QMONEngine> engine = MakeEngine();
-        const auto state = [&] { return board::Session(board_, false).state(); };
+        const auto state = [&] { return virtual_board_->State(); };
         const board::BoardState before = state();
         EXPECT_THROW(engine->Preset->LoadPreset(PRESET_ONE_ID), Error);
         const board::BoardState after = state();
@@ -567,7 +563,7 @@ TEST_F(VirtualBoardTest, StoringAndApplyingInFahrenheitGivesTheCelsiusLimits) {
     std::map<bool, std::array<board::ZoneState, board::kZones>> applied;
     for (const bool celsius : {true, false}) {
         SCOPED_TRACE(celsius ? "Celsius" : "Fahrenheit");
-        board::CreateBoard(board_, board::kDefaultProfileName, true);
+        virtual_board_->Recreate(board::kDefaultProfileName);
         platform::WriteFileAtomically(preset_path_,
                                       platform::ReadWholeFile(QMON_SHIPPED_PRESET_FILE));
         std::unique_ptr<QMONEngine> engine = MakeEngine();
@@ -577,11 +573,11 @@ TEST_F(VirtualBoardTest, StoringAndApplyingInFahrenheitGivesTheCelsiusLimits) {
         cooling::Temp* zone_a = engine->Cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_2);
         zone_a->SetTempLowCelsius(41, TEMP_TYPE_ABSOLUTE);
         zone_a->SetTempAllOnCelsius(67, TEMP_TYPE_ABSOLUTE);
-        const auto stored = board::Session(board_, false).state().zones;
+        const auto stored = virtual_board_->State().zones;
         engine->Preset->SavePresetToConfig(PRESET_TWO_ID);
         engine->Preset->LoadPreset(PRESET_LOW_MODE_ID);
         engine->Preset->LoadPreset(PRESET_TWO_ID);
-        applied[celsius] = board::Session(board_, false).state().zones;
+        applied[celsius] = virtual_board_->State().zones;
         for (std::size_t z = 0; z < stored.size(); ++z) {
             EXPECT_EQ(applied[celsius][z].low, stored[z].low) << z;
             EXPECT_EQ(applied[celsius][z].allOn, stored[z].allOn) << z;
@@ -594,7 +590,7 @@ TEST_F(VirtualBoardTest, StoringAndApplyingInFahrenheitGivesTheCelsiusLimits) {
 // file's processor values are offsets too: applied and stored unchanged, with an offset the
 // controller cannot take brought to the nearest one it does.
 TEST_F(VirtualBoardTest, OffsetBoardsApplyAndStoreProcessorOffsetsUnchanged) {
-    board::CreateBoard(board_, "KS77240B", true);
+    virtual_board_->Recreate("KS77240B");
     std::unique_ptr<QMONEngine> engine = MakeEngine();
     ASSERT_NE(engine->CpuTempIsOffset, 0);
     for (const int preset :
@@ -603,7 +599,7 @@ TEST_F(VirtualBoardTest, OffsetBoardsApplyAndStoreProcessorOffsetsUnchanged) {
         EXPECT_NO_THROW(engine->Preset->LoadPreset(preset));
     }
     // Preset high: low -20, range 20, all-on +3 (taken as 0).
-    const board::ZoneState cpu = board::Session(board_, false).state().zones[0];
+    const board::ZoneState cpu = virtual_board_->State().zones[0];
     EXPECT_EQ(cpu.low, -20);
     EXPECT_DOUBLE_EQ(cpu.range, 20.0);
     EXPECT_EQ(cpu.allOn, 0);
@@ -632,9 +628,9 @@ TEST_F(VirtualBoardTest, AChangeUndoneAfterAPartlyFailedSaveReachesTheFirmware) 
     tcl.QuestionGUIValue = new_value;
     engine->Cooling->SetManualModeSystem(1);
     // "Setup" and the fan controller's sequence are written, then the restart is refused.
-    platform::WriteFileAtomically(board_ + "/faults", "RebootSystem = 7\n");
+    virtual_board_->SetFaults("RebootSystem = 7\n");
     EXPECT_THROW(engine->SaveAndReboot(), Error);
-    std::filesystem::remove(board_ + "/faults");
+    virtual_board_->SetFaults("");
     ASSERT_EQ(StoredSetup().at(tcl.QuestionValueOffset), new_value);
 
     // The user sets the timing back: the question is no longer changed against the start,
