@@ -6,6 +6,7 @@
 #include "platform/message_catalog.h"
 #include "ui/slide_path.h"
 #include "windows/terminal_cooling.h"
+#include "windows/terminal_reports.h"
 #include "windows/terminal_tuning.h"
 
 namespace qmon::windows {
@@ -223,6 +224,7 @@ void Terminal::BuildReportButtons() {
     reportTabs_ = std::make_unique<ui::ButtonSet>(std::move(members));
     reportTabs_->SetActive(reportButtons_.at("SYSTEM_BUTTON"));
     PageOf("ReportTab").AddObject(reportTabs_.get());
+    BuildReportPages(*this);
 }
 
 void Terminal::BuildPreferencesPage() {

@@ -1,0 +1,33 @@
+#pragma once
+// The terminal's report pages: one page per known category of the system information, each
+// field a header and a value laid out down the page (the third and later memory modules in
+// a second column).
+
+#include "sysinfo/sys_info.h"
+#include "ui/value.h"
+
+#include <string>
+#include <vector>
+
+namespace qmon::windows {
+
+class Terminal;
+
+// Where one field of a report goes, relative to its skin keys' positions.
+struct ReportLine {
+    std::string header;
+    std::string value;
+    ui::Point headerOffset;
+    ui::Point valueOffset;
+};
+
+// The lines of one category's report. `totalMemoryMB` replaces the "System Memory" value.
+// Unknown categories give no lines.
+std::vector<ReportLine> LayoutReport(const std::string& category,
+                                     const std::vector<sysinfo::Instance>& instances,
+                                     std::uint64_t totalMemoryMB);
+
+// Builds every report page from the engine's system information.
+void BuildReportPages(Terminal& terminal);
+
+} // namespace qmon::windows
