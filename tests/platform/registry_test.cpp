@@ -382,33 +382,9 @@ TEST(RegistryFile, AMalformedFileIsNeverOverwritten) {
 
 // ---- several writers ---------------------------------------------------------------------
 
-// The tests with several writers write thousands of times, and on a busy disk every fsync
-// can take many milliseconds; they run in the memory-backed /dev/shm when there is one. What
-// they check (the lock, the rename over the old file) does not depend on the file system.
-class ScratchDir {
-public:
-    ScratchDir() {
-        const bool shm = ::access("/dev/shm", W_OK | X_OK) == 0;
-        std::string pattern =
-            (shm ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path()) /
-            "qmon-registry-test-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
+// The tests with several writers write thousands of times: they run in memory.
+struct ScratchDir : qmon::testing::TestDir {
+    ScratchDir() : TestDir(MemoryBacked()) {}
 };
 
 // Runs `body` in a child process; the child's exit status is 0 when `body` returned.

@@ -5,14 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace qmon::testing {
 
 class TestDir {
 public:
-    TestDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qmon-test-XXXXXX").string();
+    TestDir() : TestDir(std::filesystem::temp_directory_path()) {}
+    // A directory under `base` (such as the memory-backed /dev/shm).
+    explicit TestDir(const std::filesystem::path& base) {
+        std::string pattern = (base / "qmon-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
@@ -33,6 +35,13 @@ public:
         const auto full = path_ / relative;
         std::filesystem::create_directories(full.parent_path());
         std::ofstream(full, std::ios::binary) << content;
+    }
+
+    // Under the memory-backed /dev/shm where there is one, for tests that write so often
+    // that a busy disk's fsync would stretch them; what they check does not depend on it.
+    static std::filesystem::path MemoryBacked() {
+        return ::access("/dev/shm", W_OK | X_OK) == 0 ? std::filesystem::path("/dev/shm")
+                                                      : std::filesystem::temp_directory_path();
     }
 
 private:

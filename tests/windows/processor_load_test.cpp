@@ -3,6 +3,7 @@
 #include "windows/processor_load.h"
 
 #include "platform/error.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,9 @@ namespace fs = std::filesystem;
 class ProcessorLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qmon-load-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        root_ = temp_.str();
         fs::create_directories(root_ + "/proc");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     // One "cpuN" line per entry of `busy`, each with `total` jiffies in all.
     void WriteStat(const std::vector<int>& busy, int total) {
@@ -42,6 +40,7 @@ protected:
         }
     }
 
+    qmon::testing::TestDir temp_;
     std::string root_;
 };
 

@@ -3,6 +3,7 @@
 // into a fresh temporary directory, removed again at the end.
 
 #include "platform/cimv2/sysroot_writer.h"
+#include "tests/support/test_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -62,24 +63,12 @@ public:
     explicit TempSysroot(const SysrootFacts& facts) : TempSysroot() {
         WriteSysrootFromFacts(dir_, facts);
     }
-    TempSysroot() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/qmon-wmi-XXXXXX";
-        if (::mkdtemp(templ.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        dir_ = templ;
-    }
-    ~TempSysroot() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    TempSysroot(const TempSysroot&) = delete;
-    TempSysroot& operator=(const TempSysroot&) = delete;
+    TempSysroot() : dir_(temp_.str()) {}
 
     const std::string& Dir() const { return dir_; }
 
 private:
+    qmon::testing::TestDir temp_;
     std::string dir_;
 };
 
