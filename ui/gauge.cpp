@@ -84,6 +84,24 @@ void Gauge::OffsetAnchor(int dx, int dy) {
 }
 
 void Gauge::UpdateCurValue(const Value& value) {
+    if (std::holds_alternative<std::monostate>(value)) {
+        BmpFont* bmp = nullptr;
+        {
+            std::lock_guard lock(fieldMutex_);
+            if (!stale_) {
+                stale_ = true;
+                rendered = 0;
+            }
+            if (font_) {
+                valueString_ = kNoReading;
+            }
+            bmp = bmpText_.get();
+        }
+        if (bmp != nullptr) {
+            bmp->UpdateCurValue(value);
+        }
+        return;
+    }
     Number number;
     Number bar;
     std::optional<Number> low;
@@ -111,7 +129,8 @@ void Gauge::UpdateCurValue(const Value& value) {
     if (font_) {
         valueString_ = FormatGaugeNumber(number, numType_);
     }
-    if (!(number == value_) || !(bar == gaugeValue_)) {
+    if (stale_ || !(number == value_) || !(bar == gaugeValue_)) {
+        stale_ = false;
         value_ = number;
         gaugeValue_ = bar;
         rendered = 0;
@@ -172,6 +191,26 @@ void Gauge::UpdateRange(Point range) {
     rendered = 0;
 }
 
+void Gauge::SetUnit(const std::string& unit) {
+    std::lock_guard lock(fieldMutex_);
+    if (unit != unit_) {
+        unit_ = unit;
+        rendered = 0;
+    }
+}
+
+std::optional<std::string> Gauge::ShownTextLocked() const {
+    if (!valueString_) {
+        return std::nullopt;
+    }
+    return unit_.empty() ? *valueString_ : *valueString_ + " " + unit_;
+}
+
+std::optional<std::string> Gauge::ShownText() const {
+    std::lock_guard lock(fieldMutex_);
+    return ShownTextLocked();
+}
+
 void Gauge::ChangeState(const std::string& select) {
     std::lock_guard draw(drawMutex_);
     {
@@ -186,9 +225,9 @@ void Gauge::ChangeState(const std::string& select) {
 
 GaugeState Gauge::State() const {
     std::lock_guard lock(fieldMutex_);
-    return {value_,    gaugeValue_, valueString_, minWarn_,
-            maxWarn_,  tempPoint_,  noPaint_,     !tempBar_ && gaugeBar_.has_value(),
-            imgSelect_};
+    return {value_,     gaugeValue_, valueString_, minWarn_,
+            maxWarn_,   tempPoint_,  noPaint_,     !tempBar_ && gaugeBar_.has_value(),
+            imgSelect_, stale_,      unit_};
 }
 
 std::vector<int> Gauge::ForegroundItems() const {
@@ -302,7 +341,7 @@ void Gauge::DrawForeground() {
             bmp->RenderObject(canvas_);
             lock.lock();
         } else {
-            foreground_.push_back(canvas_->CreateText(fontPos_->x, fontPos_->y, *valueString_,
+            foreground_.push_back(canvas_->CreateText(fontPos_->x, fontPos_->y, *ShownTextLocked(),
                                                       font_->type, font_->color, TextAnchor::Center,
                                                       tags));
         }
@@ -312,16 +351,19 @@ void Gauge::DrawForeground() {
     if (hasBar && !range_) {
         throw Error("gauge has a bar but no range");
     }
-    // Bar.
+    // Bar; a stale gauge shows none.
     std::vector<int> bars;
-    if (tempBar_ && barPos_ && tempPoint_.Real() != 0) {
+    if (stale_) {
+        // Neither bar nor markers without a reading.
+    } else if (tempBar_ && barPos_ && tempPoint_.Real() != 0) {
         const QImage& normal = tempBar_->first;
         const QImage& hot = tempBar_->second;
         const int W = normal.width();
         const double span = range_->y - range_->x;
         const int cx = static_cast<int>(
             barPos_->x + (span == 0 ? 0 : W * (tempPoint_.Real() - range_->x) / span));
-        const int cp = cx - barPos_->x;
+        // A temperature point outside the range puts the colour change at the bar's end.
+        const int cp = std::clamp(cx - barPos_->x, 0, W);
         std::int64_t length;
         if (gaugeValue_.IsWhole()) {
             length = span == 0
@@ -339,7 +381,7 @@ void Gauge::DrawForeground() {
                                                     Columns(normal, W - cp, cp), tags));
             }
             bars.push_back(
-                canvas_->CreateImage(cx, barPos_->y, Columns(hot, 0, L - std::max(cp, 0)), tags));
+                canvas_->CreateImage(barPos_->x + cp, barPos_->y, Columns(hot, 0, L - cp), tags));
         } else if (L > 0) {
             bars.push_back(
                 canvas_->CreateImage(barPos_->x, barPos_->y, Columns(normal, W - cp, L), tags));
@@ -363,7 +405,7 @@ void Gauge::DrawForeground() {
     }
     std::vector<int> markers;
     // Markers, above the bar and its hot part.
-    if (barPos_ && range_ && (gaugeBar_ || tempBar_)) {
+    if (!stale_ && barPos_ && range_ && (gaugeBar_ || tempBar_)) {
         const int W = BarWidth();
         const int H = BarHeight();
         const double low = range_->x;

@@ -5,6 +5,9 @@
 // Update ticks, draw ticks and the GUI thread may reach a gauge at once: the value fields
 // are guarded by the field mutex, a redraw holds the draw mutex, and `locked` (an atomic
 // test-and-set) makes a redraw that finds another in progress return at once.
+//
+// An empty value (no reading) makes the gauge stale: it shows "--" and neither bar nor
+// markers until the next reading arrives.
 
 #include "ui/simple_widgets.h"
 #include "ui/skin_file.h"
@@ -53,7 +56,12 @@ struct GaugeState {
     bool noPaint = false;
     bool plain = false; // a temperature gauge that turned into a plain one
     std::string imgSelect;
+    bool stale = false; // no reading: "--", no bar, no markers
+    std::string unit;
 };
+
+// What a stale gauge shows in place of its number.
+inline constexpr const char* kNoReading = "--";
 
 // Number text of a gauge value: `numType` decimals (0, 1 or 2), halves away from zero.
 std::string FormatGaugeNumber(const Number& value, int numType);
@@ -76,9 +84,13 @@ public:
     void UpdateTempPoint(const Number& value);
     void UpdateTempGaugeOffset(const Number& value);
     void UpdateRange(Point range);
+    // A unit written after the number ("°C"); empty for none.
+    void SetUnit(const std::string& unit);
     virtual void ChangeState(const std::string& select);
 
     GaugeState State() const;
+    // The text drawn for the number: the number or "--", then the unit.
+    std::optional<std::string> ShownText() const;
     // Canvas items of the foreground (number, bar parts, markers) currently shown.
     std::vector<int> ForegroundItems() const;
 
@@ -91,6 +103,8 @@ protected:
     int BarLength(const Number& gaugeValue, int width) const;
     int BarWidth() const;
     int BarHeight() const;
+    // The caller holds fieldMutex_.
+    std::optional<std::string> ShownTextLocked() const;
 
     std::recursive_mutex drawMutex_;
     std::atomic_flag locked_ = ATOMIC_FLAG_INIT;
@@ -119,6 +133,8 @@ protected:
     std::optional<Number> minWarn_;
     std::optional<Number> maxWarn_;
     bool noPaint_ = false;
+    bool stale_ = false;
+    std::string unit_;
     std::unique_ptr<BmpFont> bmpText_;
 
     // Guarded by drawMutex_.

@@ -1,9 +1,40 @@
 #include "ui/page.h"
 
+#include "platform/error.h"
+
+#include <cmath>
+#include <exception>
+#include <iostream>
+
 namespace qmon::ui {
 
-Page::Page(Canvas* canvas, std::optional<QImage> bkgdImg)
-    : canvas_(canvas), bkgdImg_(std::move(bkgdImg)) {}
+namespace {
+
+// The name of an entry in the log: its widget's first canvas tag.
+std::string NameOf(const Widget* widget) {
+    const Tags tags = widget->GetTag();
+    return tags.empty() ? std::string("(untagged widget)") : tags.front();
+}
+
+// True when a number of `value` is not finite: a sensor's way of saying it has no reading.
+bool HasNoNumber(const Value& value) {
+    if (const auto* number = std::get_if<Number>(&value)) {
+        return !std::isfinite(number->Real());
+    }
+    if (const auto* list = std::get_if<std::vector<Number>>(&value)) {
+        for (const Number& number : *list) {
+            if (!std::isfinite(number.Real())) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Page::Page(Canvas* canvas, std::optional<QImage> bkgdImg, ErrorLog errorLog)
+    : canvas_(canvas), bkgdImg_(std::move(bkgdImg)), errorLog_(std::move(errorLog)) {}
 
 void Page::AddObject(Widget* widget, ValueSource source) {
     std::lock_guard lock(mutex_);
@@ -60,20 +91,79 @@ void Page::RenderObject(int x, int y) {
     }
 }
 
+void Page::Failed(Episodes& episodes, const Widget* widget, const char* prefix,
+                  const std::string& error) {
+    bool starts = false;
+    {
+        std::lock_guard lock(mutex_);
+        Episode& episode = episodes[widget];
+        starts = episode.failures == 0;
+        ++episode.failures;
+    }
+    if (starts) {
+        const std::string line = std::string(prefix) + "  " + NameOf(widget) + ": " + error;
+        std::cout << line << std::endl;
+        if (errorLog_) {
+            errorLog_(line);
+        }
+    }
+}
+
+void Page::Recovered(Episodes& episodes, const Widget* widget, const char* what) {
+    int failures = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = episodes.find(widget);
+        if (it == episodes.end()) {
+            return;
+        }
+        failures = it->second.failures;
+        episodes.erase(it);
+    }
+    if (errorLog_) {
+        errorLog_(std::string(what) + " again:  " + NameOf(widget) + ", after " +
+                  std::to_string(failures) + (failures == 1 ? " failure" : " failures"));
+    }
+}
+
 void Page::UpdateObjects() {
     for (const Entry& entry : Entries()) {
-        if (entry.widget != nullptr && entry.source) {
-            entry.widget->UpdateCurValue(entry.source());
+        if (entry.widget == nullptr || !entry.source) {
+            continue;
         }
+        try {
+            const Value value = entry.source();
+            if (HasNoNumber(value)) {
+                throw Error("the reading is not a number");
+            }
+            entry.widget->UpdateCurValue(value);
+        } catch (const std::exception& error) {
+            Failed(updateFailures_, entry.widget, "Error Updating:", error.what());
+            try {
+                // No reading: the widget shows itself as stale.
+                entry.widget->UpdateCurValue(Value{});
+            } catch (const std::exception&) {
+                // A widget that cannot show "no reading" keeps what it shows.
+            }
+            continue;
+        }
+        Recovered(updateFailures_, entry.widget, "Updating");
     }
 }
 
 void Page::DrawObjects() {
     const Canvas::Batch batch(canvas_);
     for (const Entry& entry : Entries()) {
-        if (entry.widget != nullptr && entry.source) {
-            entry.widget->RenderForeground();
+        if (entry.widget == nullptr || !entry.source) {
+            continue;
         }
+        try {
+            entry.widget->RenderForeground();
+        } catch (const std::exception& error) {
+            Failed(drawFailures_, entry.widget, "Error Rendering:", error.what());
+            continue;
+        }
+        Recovered(drawFailures_, entry.widget, "Rendering");
     }
 }
 

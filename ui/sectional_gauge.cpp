@@ -61,6 +61,23 @@ void SectionalGauge::OffsetAnchor(int dx, int dy) {
 }
 
 void SectionalGauge::UpdateCurValue(const Value& value) {
+    if (std::holds_alternative<std::monostate>(value)) {
+        // No reading: the numbers show dashes and no section picture is drawn.
+        bool changed = false;
+        {
+            std::lock_guard lock(fieldMutex_);
+            changed = !std::holds_alternative<std::monostate>(value_);
+            value_ = value;
+        }
+        number1_->UpdateCurValue(value);
+        if (number2_) {
+            number2_->UpdateCurValue(value);
+        }
+        if (changed || number1_->rendered == 0) {
+            rendered = 0;
+        }
+        return;
+    }
     const auto* list = std::get_if<std::vector<Number>>(&value);
     const auto* single = std::get_if<Number>(&value);
     if (number2_) {
@@ -136,8 +153,9 @@ void SectionalGauge::DrawForeground() {
     const Point at = GetAnchor();
     const Tags tags = GetTag();
     const double span = range_.y - range_.x;
+    const bool stale = std::holds_alternative<std::monostate>(value);
     for (std::size_t s = 0; s < series_.size(); ++s) {
-        if (!series_[s]) {
+        if (!series_[s] || stale) {
             continue;
         }
         double v = 0;

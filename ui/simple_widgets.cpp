@@ -129,9 +129,21 @@ std::int64_t BmpFont::GetValue() const {
     return value_;
 }
 
+bool BmpFont::Stale() const {
+    std::lock_guard lock(fieldMutex_);
+    return stale_;
+}
+
 void BmpFont::UpdateCurValue(const Value& value) {
     std::int64_t whole = 0;
-    if (const auto* number = std::get_if<Number>(&value)) {
+    if (std::holds_alternative<std::monostate>(value)) {
+        std::lock_guard lock(fieldMutex_);
+        if (!stale_) {
+            stale_ = true;
+            rendered = 0;
+        }
+        return;
+    } else if (const auto* number = std::get_if<Number>(&value)) {
         whole = number->Whole();
     } else if (const auto* text = std::get_if<std::string>(&value)) {
         whole = ParseInt(*text);
@@ -139,7 +151,8 @@ void BmpFont::UpdateCurValue(const Value& value) {
         throw Error("Unexpected data type: int required");
     }
     std::lock_guard lock(fieldMutex_);
-    if (whole != value_) {
+    if (stale_ || whole != value_) {
+        stale_ = false;
         value_ = whole;
         rendered = 0;
     }
@@ -165,13 +178,16 @@ void BmpFont::RenderObject(Canvas* canvas) {
     const std::int64_t v = GetValue();
     struct Digit {
         const char* position;
-        std::int64_t digit;
+        std::string digit;
         bool shown;
     };
-    const Digit digits[] = {{"_o_", v % 10, true},
-                            {"_t_", (v / 10) % 10, v >= 10},
-                            {"_h_", (v / 100) % 10, v >= 100},
-                            {"_k_", v / 1000, v >= 1000}};
+    // Without a reading the ones and tens show a dash each ("--").
+    const bool stale = Stale();
+    const Digit digits[] = {
+        {"_o_", stale ? "dash" : std::to_string(v % 10), true},
+        {"_t_", stale ? "dash" : std::to_string((v / 10) % 10), stale || v >= 10},
+        {"_h_", std::to_string((v / 100) % 10), !stale && v >= 100},
+        {"_k_", std::to_string(v / 1000), !stale && v >= 1000}};
     const Point at = GetAnchor();
     const Tags tags = GetTag();
     int x = at.x;
@@ -179,8 +195,8 @@ void BmpFont::RenderObject(Canvas* canvas) {
         if (!digit.shown) {
             break;
         }
-        const QImage image = IniFile::LoadImageByContent(designator_ + digit.position +
-                                                         std::to_string(digit.digit) + ext_);
+        const QImage image =
+            IniFile::LoadImageByContent(designator_ + digit.position + digit.digit + ext_);
         x -= image.width();
         items_.push_back(canvas_->CreateImage(x, at.y, image, tags));
     }

@@ -71,10 +71,13 @@ public:
     void RenderObject(Canvas* canvas) override;
 
     std::int64_t GetValue() const;
+    // True after an empty value (no reading): the number shows dashes until the next one.
+    bool Stale() const;
 
 private:
     std::mutex drawMutex_;
     std::int64_t value_;
+    bool stale_ = false;
     std::string designator_;
     std::string ext_;
     Canvas* canvas_ = nullptr;

@@ -19,6 +19,10 @@ std::string SliderGauge::KnobTag() const {
 
 void SliderGauge::UpdateCurValue(const Value& value) {
     Number number;
+    if (std::holds_alternative<std::monostate>(value)) {
+        Gauge::UpdateCurValue(value); // no reading: stale
+        return;
+    }
     if (const auto* single = std::get_if<Number>(&value)) {
         number = *single;
     } else if (const auto* list = std::get_if<std::vector<Number>>(&value);
@@ -29,7 +33,7 @@ void SliderGauge::UpdateCurValue(const Value& value) {
     }
     {
         std::lock_guard lock(fieldMutex_);
-        if (number == value_) {
+        if (!stale_ && number == value_) {
             return;
         }
     }

@@ -10,6 +10,7 @@
 #include "platform/message_catalog.h"
 #include "platform/registry.h"
 #include "tuning/burn_in.h"
+#include "tuning/preset_file.h"
 #include "tuning/presets.h"
 #include "ui/error_out.h"
 
@@ -26,6 +27,7 @@ namespace {
 constexpr const char* kHelpFile = "Orvane_(R)_Halvoria.html";
 constexpr const char* kPerfKey = "SOFTWARE\\PassMark\\PerformanceIndex";
 constexpr const char* kStressKey = "SOFTWARE\\PassMark\\StressTest";
+constexpr const char* kTitle = "Orvane(R) Halvoria";
 
 ui::Number ToUi(const cooling::Number& number) {
     if (number.IsInteger()) {
@@ -165,8 +167,16 @@ ui::Button* Monitor::AddButton(ui::OManager&, const std::string& key, const char
     auto* button = static_cast<ui::Button*>(Object(key, "BUTTON", args));
     if (action != nullptr) {
         button->RegisterCallback(
-            [this, action](ui::CanvasEvent*, const std::any&) {
+            [this, action, button](ui::CanvasEvent*, const std::any&) {
                 Guard([&] { (this->*action)(); });
+                // An action button is pressed, not switched on: it returns to normal (and to
+                // its hover look when the pointer is still on it), ready for the next click.
+                if (button->currentstate() == ui::ButtonState::active) {
+                    button->ChangeState(ui::ButtonState::normal);
+                    if (button->canvas() != nullptr) {
+                        button->canvas()->GenerateEnter();
+                    }
+                }
             },
             ui::ButtonState::active);
     }
@@ -192,6 +202,13 @@ ui::Gauge* Monitor::AddTemperature(ui::OManager&, const std::string& group, std:
         } else {
             source = [temp] { return ReadingValue(temp->GetCurrentValue()); };
         }
+    } else {
+        // A sensor the board does not report has no reading at all: the gauge shows it as
+        // absent ("--"), never as 0.
+        ui::AppendToErrorOut("The board reports no temperature sensor " + std::to_string(sensor) +
+                             " for " + group + "; its gauge shows no reading.");
+        source = [] { return ui::Value{}; };
+        gauge->UpdateCurValue(ui::Value{});
     }
     Add(gauge, group, std::move(source));
     return gauge;
@@ -295,8 +312,19 @@ void Monitor::BuildWidgets(ui::OManager& widgets) {
                                                 engine.ProcessorInfoBressel != 0);
     loadGaugeKey_ = loadKey;
     Add(Object(loadKey, "SECTIONAL"), loadKey, [this] { return ProcUtilization(); });
-    const std::string firstFrequency = std::to_string(GetProcessorFreq());
-    Add(Object("CPU_FREQ_DISP", "STRING", TextArgs(firstFrequency)), "CPU_FREQ_DISP",
+    // The first reading is the initial text; without one the display starts stale.
+    std::optional<std::int64_t> firstFrequency;
+    try {
+        firstFrequency = GetProcessorFreq();
+    } catch (const std::exception& error) {
+        ui::AppendToErrorOut(std::string("Error Updating:  CPU_FREQ_DISP: ") + error.what());
+    }
+    ui::Widget* frequency =
+        Object("CPU_FREQ_DISP", "STRING", TextArgs(std::to_string(firstFrequency.value_or(0))));
+    if (!firstFrequency) {
+        frequency->UpdateCurValue(ui::Value{});
+    }
+    Add(frequency, "CPU_FREQ_DISP",
         [this] { return ui::Value(ui::Number(static_cast<long long>(GetProcessorFreq()))); });
     if (tfText) {
         Add(Object("TF_TEXT", "STRING", TextArgs("TF Technology")), "TF_TEXT");
@@ -374,6 +402,10 @@ void Monitor::CelsiusFahrenheitRangeUpdater(int data) {
     cpuGauge_->UpdateTempGaugeOffset(scale.offset);
     zoneAGauge_->UpdateRange(scale.range);
     zoneBGauge_->UpdateRange(scale.range);
+    const std::string unit = celsius ? "\u00B0C" : "\u00B0F";
+    for (ui::Gauge* gauge : {cpuGauge_, zoneAGauge_, zoneBGauge_}) {
+        gauge->SetUnit(unit);
+    }
     pageMgr_->ForceObjectUpdate();
     pageMgr_->EnableRenderActive(kPage);
 }
@@ -394,7 +426,16 @@ void Monitor::ClearPresetActive() {
 
 void Monitor::LaunchPreset(int number) {
     ui::Button* button = presetButtons_.at(static_cast<std::size_t>(number - 1));
-    const auto [loaded, reboot] = engine_->Preset->LoadPreset(number);
+    std::pair<bool, bool> result;
+    try {
+        CheckPresetFile(number);
+        result = engine_->Preset->LoadPreset(number);
+    } catch (const std::exception&) {
+        // Nothing was applied: the buttons show what they showed before the click.
+        RestorePresetButtons();
+        throw;
+    }
+    const auto [loaded, reboot] = result;
     (void)loaded;
     if (!reboot) {
         activePreset_ = button;
@@ -413,23 +454,60 @@ void Monitor::LaunchPreset(int number) {
         engine_->SaveAndReboot();
         return;
     }
+    RestorePresetButtons();
+    engine_->CMOS->CancelChanges();
+    engine_->BurnIn->CancelChanges();
+}
+
+void Monitor::RestorePresetButtons() {
     if (activePreset_ != nullptr) {
         presetSet_->SetActive(activePreset_);
     } else {
         presetSet_->ClearActive();
     }
     presetSet_->RenderObject();
-    engine_->CMOS->CancelChanges();
-    engine_->BurnIn->CancelChanges();
 }
 
-void Monitor::StartOnWorker(std::vector<std::string> argv) {
+void Monitor::CheckPresetFile(int number) {
+    std::string path;
+    std::string installDir;
+    try {
+        const platform::Registry& registry = platform::SystemRegistry();
+        path = registry.GetString(platform::kAppKey, "ConfigFile");
+        installDir = registry.GetString(platform::kAppKey, "InstallDir");
+    } catch (const std::exception&) {
+        return; // the presets model reports a missing registry value itself
+    }
+    const std::optional<std::string> problem = tuning::PresetFileProblem(path);
+    if (!problem) {
+        return;
+    }
+    // The factory presets also come from the installed copy; the user's own do not.
+    const bool factory = number >= 4;
+    if (factory && !tuning::PresetFileProblem(installDir + "/QMON.ini")) {
+        ui::AppendToErrorOut("The preset file cannot be read (" + *problem +
+                             "); the factory presets come from the installed copy");
+        return;
+    }
+    ui::AppendToErrorOut("The preset file cannot be read: " + *problem);
+    throw Error(_("The preset file cannot be read.") + "\n\n" + _("It was looked for at:") + " " +
+                path);
+}
+
+void Monitor::StartOnWorker(std::vector<std::string> argv,
+                            std::function<std::string(const std::string&)> message) {
     auto launch = services_.launch;
-    thread_->Do([launch, argv] {
+    ui::Dialogs* dialogs = services_.dialogs;
+    ui::Canvas* gui = canvas();
+    thread_->Do([launch, argv, message, dialogs, gui] {
         std::string error;
-        if (!launch(argv, &error)) {
-            ui::AppendToErrorOut("Cannot start " + argv.front() + ": " + error);
+        if (launch(argv, &error)) {
+            return;
         }
+        ui::AppendToErrorOut(error.empty() ? "cannot start " + argv.front() : error);
+        // The user is told on the GUI thread, where message boxes live.
+        const std::string text = message(error);
+        gui->PostToGui([dialogs, text] { dialogs->ShowError(kTitle, text); });
     });
 }
 
@@ -439,15 +517,33 @@ void Monitor::LaunchHelp() {
     if (!std::filesystem::exists(file)) {
         file = std::string("help/") + kHelpFile;
     }
-    StartOnWorker({platform::HelpViewerCommand(), file});
+    const std::string viewer = platform::HelpViewerCommand();
+    StartOnWorker({viewer, file}, [viewer, file](const std::string& error) {
+        return _("The help cannot be shown: no help viewer could be started.") + "\n\n" +
+               _("Viewer tried:") + " " + viewer + (error.empty() ? "" : " (" + error + ")") +
+               "\n" + _("Help file:") + " " + file + "\n\n" +
+               _("Set QMON_HELP_VIEWER to a program that opens HTML files.");
+    });
 }
 
 std::string Monitor::PassMarkProgram(const std::string& key, const std::string& program) {
-    std::string dir = platform::SystemRegistry().GetString(key, "Location");
+    std::string dir;
+    try {
+        dir = platform::SystemRegistry().GetString(key, "Location");
+    } catch (const std::exception& error) {
+        ui::AppendToErrorOut(program + " is not installed: " + error.what());
+        throw Error(_("The benchmark program is not installed."));
+    }
     while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) {
         dir.pop_back();
     }
-    return dir + "/" + program;
+    const std::string path = dir + "/" + program;
+    std::error_code ignored;
+    if (dir.empty() || !std::filesystem::is_regular_file(path, ignored)) {
+        ui::AppendToErrorOut(program + " is not installed: no program at '" + path + "'");
+        throw Error(_("The benchmark program is not installed."));
+    }
+    return path;
 }
 
 void Monitor::LaunchPerfTest() {
@@ -460,13 +556,16 @@ void Monitor::LaunchPerfTest() {
     }
     std::string error;
     if (!services_.launch({program}, &error)) {
-        throw Error("Cannot start " + program + ": " + error);
+        ui::AppendToErrorOut(error);
+        throw Error(_("The benchmark program could not be started.") + "\n\n" + error);
     }
     services_.exitProcess(0);
 }
 
 void Monitor::LaunchStressTest() {
-    StartOnWorker({PassMarkProgram(kStressKey, "StressTest.exe")});
+    StartOnWorker({PassMarkProgram(kStressKey, "StressTest.exe")}, [](const std::string& error) {
+        return _("The benchmark program could not be started.") + "\n\n" + error;
+    });
 }
 
 void Monitor::ExitApp() {

@@ -20,6 +20,7 @@
 #include "windows/window_services.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,8 +104,17 @@ private:
     ui::Button* AddButton(ui::OManager& widgets, const std::string& key, const char* help,
                           void (Monitor::*action)());
     void Guard(const std::function<void()>& action);
-    void StartOnWorker(std::vector<std::string> argv);
+    // Starts `argv` on the worker pool; a failure is logged and `message` (given the reason)
+    // is shown to the user.
+    void StartOnWorker(std::vector<std::string> argv,
+                       std::function<std::string(const std::string& error)> message);
     std::string PassMarkProgram(const std::string& key, const std::string& program);
+    // Throws a message the user can act on when preset `number` cannot come from the preset
+    // file: the user's file cannot be read, and for a factory preset the installed copy
+    // cannot either.
+    void CheckPresetFile(int number);
+    // The preset buttons as they were before a preset that was not applied.
+    void RestorePresetButtons();
     ui::Number TControl() const;
 
     WindowServices services_;

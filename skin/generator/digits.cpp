@@ -8,8 +8,10 @@ namespace qmon::skin {
 
 namespace {
 
-// Segments a..g as bits 0..6.
-constexpr std::array<int, 10> kMasks = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+// Segments a..g as bits 0..6; the last entry is the dash (segment g alone).
+constexpr std::array<int, 11> kMasks = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D,
+                                        0x7D, 0x07, 0x7F, 0x6F, 0x40};
+constexpr int kDash = 10;
 
 // A horizontal or vertical segment with pointed ends, inside the box (x, y, len, t).
 QPolygonF Segment(qreal x, qreal y, qreal len, qreal t, bool horizontal) {
@@ -54,7 +56,7 @@ QImage SegmentText(const QString& text, const DigitStyle& style) {
     QPainter p;
     BeginPainter(p, image);
     for (int i = 0; i < text.size(); ++i) {
-        const int d = text[i].digitValue();
+        const int d = text[i] == QChar('-') ? kDash : text[i].digitValue();
         if (d >= 0) {
             PaintDigit(p, i * cell + style.gap, d, style);
         }
@@ -70,6 +72,10 @@ void AddDigitSet(ImageSink& sink, const std::string& prefix, const DigitStyle& s
             sink.Add(prefix + pos + std::to_string(d), image);
         }
     }
+    // A number without a reading shows a dash in its ones and tens.
+    const QImage dash = SegmentText(QStringLiteral("-"), style);
+    sink.Add(prefix + "_o_dash", dash);
+    sink.Add(prefix + "_t_dash", dash);
     for (int k = 0; k <= 99; ++k) {
         sink.Add(prefix + "_k_" + std::to_string(k), SegmentText(QString::number(k), style));
     }

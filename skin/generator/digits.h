@@ -2,6 +2,7 @@
 // Digit pictures of the bitmap numbers: one picture per digit value and position, written
 // as "<prefix>_o_<d>" (ones), "_t_" (tens), "_h_" (hundreds) and "_k_" (thousands). The
 // thousands position shows the whole number of thousands, so it has pictures for 0 to 99.
+// "<prefix>_o_dash" and "<prefix>_t_dash" show a number without a reading as "--".
 
 #include "skin/generator/paint_kit.h"
 
@@ -18,7 +19,7 @@ struct DigitStyle {
     QColor ghost; // colour of unlit segments (the faint "LCD" shadow)
 };
 
-// A seven-segment picture of `text` (digits only), each digit `style.gap` + `style.width`
+// A seven-segment picture of `text` (digits and "-"), each character `style.gap` + `style.width`
 // wide.
 QImage SegmentText(const QString& text, const DigitStyle& style);
 

@@ -64,12 +64,12 @@ QImage MonitorBackground(bool german) {
 
 // A gauge face with a label, a unit and a bar track with ticks.
 QImage BarGaugeFace(int w, int h, const QString& label, const QString& unit, QRect track,
-                    int ghost_digits, int digits_right) {
+                    int ghost_digits, int digits_right, int label_width = 90) {
     QImage image = Blank(w, h);
     QPainter p;
     BeginPainter(p, image);
     Well(p, QRect(0, 0, w, h));
-    Text(p, QRect(8, 3, 90, 12), label, CaptionFont(9, true, 0.8), pal::kTextDim);
+    Text(p, QRect(8, 3, label_width, 12), label, CaptionFont(9, true, 0.8), pal::kTextDim);
     if (!unit.isEmpty()) {
         // Beside the digits' baseline when there are digits, else in the top corner.
         const int uy = ghost_digits > 0 ? 10 : 3;
@@ -144,11 +144,11 @@ QImage TimingFace(const QString& label) {
 }
 
 QImage TempFace(const QString& label, const QString& start, const QString& full) {
-    QImage image = BarGaugeFace(180, 62, label, QString(), QRect(10, 32, 160, 8), 0, 0);
+    // The label may run under the reading's right half (long names such as the offset
+    // processor's); the unit is drawn with the reading, since it changes with the setting.
+    QImage image = BarGaugeFace(180, 62, label, QString(), QRect(10, 32, 160, 8), 0, 0, 164);
     QPainter p;
     BeginPainter(p, image);
-    Text(p, QRect(156, 6, 16, 16), QStringLiteral("°"), CaptionFont(13, true, 0), pal::kTextDim,
-         Qt::AlignLeft | Qt::AlignTop);
     // Legend of the two limit markers.
     const QFont f = CaptionFont(7, true, 0.4);
     p.drawImage(10, 51, Marker(QColor(0xA9, 0xC4, 0xFF)));

@@ -27,11 +27,23 @@ void Link(const fs::path& from, const fs::path& to) {
 } // namespace
 
 void AppHarness::SetUp() {
+    oldCwd_ = fs::current_path().string();
+    if (const char* shared = std::getenv(kSharedDirVariable); shared != nullptr && *shared) {
+        // A death test's child started afresh: it works in its parent's install directory.
+        workDir_ = shared;
+        boardDir_ = workDir_ + "/board";
+        inherited_ = true;
+        fs::current_path(workDir_);
+        registry_ = platform::OpenFileRegistry(workDir_ + "/registry.reg");
+        ::setenv("QMON_BOARD", boardDir_.c_str(), 1);
+        const std::string sysroot = boardDir_ + "/sysroot";
+        ::setenv("QMON_SYSROOT", sysroot.c_str(), 1);
+        return;
+    }
     char pattern[] = "/tmp/qmon-app-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     workDir_ = pattern;
     boardDir_ = workDir_ + "/board";
-    oldCwd_ = fs::current_path().string();
 
     // The install directory: the program's files beside each other.
     const fs::path skinOut = QMON_SKIN_OUT_DIR;
@@ -65,8 +77,18 @@ void AppHarness::TearDown() {
     ::unsetenv("QMON_BOARD");
     ::unsetenv("QMON_SYSROOT");
     ::unsetenv("LC_ALL"); // tests that choose a locale set it
-    std::error_code ignored;
-    fs::remove_all(workDir_, ignored);
+    if (!inherited_) {
+        std::error_code ignored;
+        fs::remove_all(workDir_, ignored);
+    }
+}
+
+SharedWorkDir::SharedWorkDir(const std::string& dir) {
+    ::setenv(AppHarness::kSharedDirVariable, dir.c_str(), 1);
+}
+
+SharedWorkDir::~SharedWorkDir() {
+    ::unsetenv(AppHarness::kSharedDirVariable);
 }
 
 void AppHarness::MakeBoard(const std::string& profile) {
@@ -94,8 +116,14 @@ StartupResult AppHarness::Start(int instances) {
         exits.push_back(status);
         GracefulExit();
     };
-    options.services.launch = [this](const std::vector<std::string>& argv, std::string*) {
+    options.services.launch = [this](const std::vector<std::string>& argv, std::string* error) {
         std::lock_guard lock(launchMutex_);
+        if (!launchError.empty()) {
+            if (error != nullptr) {
+                *error = launchError;
+            }
+            return false;
+        }
         launched_.push_back(argv);
         return true;
     };

@@ -20,6 +20,11 @@
 namespace qmon::app::testing {
 
 class AppHarness : public ::testing::Test {
+public:
+    // Names the install directory a death test's child (a fresh start of the test program)
+    // shares with its parent.
+    static constexpr const char* kSharedDirVariable = "QMON_APP_TEST_SHARED_DIR";
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -40,6 +45,9 @@ protected:
     // The command lines the program started (from any thread).
     std::vector<std::vector<std::string>> Launched();
 
+    // When not empty, starting an outside program fails with this reason.
+    std::string launchError;
+
     // The statuses the program asked to exit with.
     std::vector<int> exits;
     ui::ScriptedDialogs dialogs;
@@ -51,7 +59,17 @@ private:
     std::string oldCwd_;
     std::string workDir_;
     std::string boardDir_;
+    bool inherited_ = false;
     std::shared_ptr<platform::Registry> registry_;
+};
+
+// While it lives, death tests' children work in `dir` (the parent's working directory).
+class SharedWorkDir {
+public:
+    explicit SharedWorkDir(const std::string& dir);
+    ~SharedWorkDir();
+    SharedWorkDir(const SharedWorkDir&) = delete;
+    SharedWorkDir& operator=(const SharedWorkDir&) = delete;
 };
 
 // The widget of `section` whose first tag is `tag`, or null.

@@ -123,10 +123,11 @@ TEST_F(MonitorTest, FahrenheitChangesTheZoneRangeAndBack) {
         // Within a column: the two colours of the bar are cropped separately.
         return std::abs(shown - ExpectedBar(zone.State().gaugeValue, bar.width(), low, high)) <= 1;
     };
-    // The number drawn on the canvas is the gauge's current text (so the redraw happened).
+    // The number drawn on the canvas is the gauge's current text with the unit (so the
+    // redraw happened).
     const auto numberShown = [&] {
         monitor.canvas()->Flush();
-        const auto text = zone.State().valueString;
+        const auto text = zone.ShownText();
         for (int id : zone.ForegroundItems()) {
             const auto info = monitor.canvas()->Info(id);
             if (info && info->kind == ui::ItemKind::Text) {
@@ -135,11 +136,16 @@ TEST_F(MonitorTest, FahrenheitChangesTheZoneRangeAndBack) {
         }
         return false;
     };
+    EXPECT_EQ(zone.ShownText(), *zone.State().valueString + " \u00B0C");
     a.engine().MessageHandler(DATA_CHANGE, engine::CELSIUS_FAHRENHEIT, 0);
     EXPECT_EQ(registry().GetDword(platform::kAppKey, "CelsiusFlag"), 0u);
     EXPECT_FALSE(a.engine().Cooling->GetCelsiusFlag());
     EXPECT_EQ(monitor.cpuGauge()->State().tempPoint.Real(), std::trunc(85 * 1.8 + 37));
     EXPECT_GT(Value(&zone), 60); // a room-warm zone in Fahrenheit
+    for (const ui::Gauge* gauge :
+         {monitor.cpuGauge(), monitor.zoneAGauge(), monitor.zoneBGauge()}) {
+        EXPECT_EQ(gauge->State().unit, "\u00B0F");
+    }
     // A Fahrenheit reading on [32, 230] fills the bar as the Celsius one did on [0, 110]; on
     // the Celsius range it would run far longer.
     EXPECT_TRUE(
@@ -148,9 +154,42 @@ TEST_F(MonitorTest, FahrenheitChangesTheZoneRangeAndBack) {
 
     a.engine().MessageHandler(DATA_CHANGE, engine::CELSIUS_FAHRENHEIT, 1);
     EXPECT_EQ(monitor.cpuGauge()->State().tempPoint.Real(), 88);
+    EXPECT_EQ(zone.State().unit, "\u00B0C");
     EXPECT_LT(Value(&zone), 60);
     EXPECT_TRUE(
         WaitFor([&] { return numberShown() && barMatches(0, 110) && !barMatches(32, 230); }, 3000));
+}
+
+TEST_F(MonitorTest, TheOffsetProcessorGaugeDrawsItsWholeBar) {
+    MakeBoard("KS77240B"); // a processor that reports its distance to its limit
+    Application& a = StartOk();
+    windows::Monitor& monitor = *a.monitor();
+    ui::Gauge& cpu = *monitor.cpuGauge();
+    ASSERT_TRUE(WaitFor([&] { return cpu.State().minWarn.has_value(); }, 3000));
+    const ui::IniFile skin(0, "QMON.cfg", "en_US");
+    const QImage bar = skin.get_image("Monitor", "TEMP_GAUGE_BAR").front();
+    const ui::WidgetEntry entry = skin.ParseVarList("Monitor", "CPU_ZONE_TEMP_TCC");
+    const int barY = entry.GetPoint("anchor").y + entry.GetPoint("barPos").y;
+    // The shown number is the offset (at or below 0); the bar shows it shifted by 100.
+    const ui::GaugeState state = cpu.State();
+    EXPECT_LE(state.value.Real(), 0);
+    EXPECT_EQ(state.gaugeValue.Real(), state.value.Real() + 100);
+    // Every column of the bar is painted: the colour change (188 on a 0..110 scale) lies
+    // beyond the bar's end.
+    const int expected = ExpectedBar(state.gaugeValue, bar.width(), 0, 110);
+    ASSERT_GT(expected, 0);
+    ASSERT_TRUE(WaitFor(
+        [&] { return BarWidthOnCanvas(*monitor.canvas(), cpu, barY, bar.height()) == expected; }));
+    for (int id : cpu.ForegroundItems()) {
+        const auto info = monitor.canvas()->Info(id);
+        if (info && info->kind == ui::ItemKind::Image && static_cast<int>(info->y) == barY) {
+            for (int x = 0; x < info->image.width(); ++x) {
+                ASSERT_EQ(qAlpha(info->image.pixel(x, info->image.height() / 2)), 255)
+                    << "column " << x << " of the bar is empty";
+            }
+        }
+    }
+    GrabForPeople(monitor, "monitor-offset-processor");
 }
 
 TEST_F(MonitorTest, APresetWithoutRebootStaysMarkedUntilUnpreset) {
@@ -212,8 +251,13 @@ TEST_F(MonitorTest, ARebootPresetAnsweredNoChangesNothing) {
 }
 
 TEST_F(MonitorTest, ARebootPresetAnsweredYesSavesAndEnds) {
-    MakePresetThreeNeedReboot();
-    ::testing::FLAGS_gtest_death_test_style = "fast";
+    if (std::getenv(kSharedDirVariable) == nullptr) { // the child finds the file changed
+        MakePresetThreeNeedReboot();
+    }
+    // A fork of this threaded process would inherit locked image-conversion threads: the
+    // child starts the test binary afresh instead.
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const SharedWorkDir shared(workDir());
     EXPECT_EXIT(
         {
             Application& a = StartOk();
@@ -267,12 +311,15 @@ TEST_F(MonitorTest, HelpPrefersTheUsersLocale) {
 }
 
 TEST_F(MonitorTest, TheStressTestStartsFromItsRegistryLocation) {
+    const std::string folder = workDir() + "/stress";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/StressTest.exe") << "installed\n";
     registry().CreateKey("SOFTWARE\\PassMark\\StressTest");
-    registry().SetValue("SOFTWARE\\PassMark\\StressTest", "Location", std::string("/opt/stress"));
+    registry().SetValue("SOFTWARE\\PassMark\\StressTest", "Location", folder + "/");
     Application& a = StartOk();
     ClickTag(*a.monitor()->canvas(), "BURNIN_BUTTON");
     ASSERT_TRUE(WaitFor([&] { return Launched().size() == 1; }));
-    EXPECT_EQ(Launched()[0], std::vector<std::string>{"/opt/stress/StressTest.exe"});
+    EXPECT_EQ(Launched()[0], std::vector<std::string>{folder + "/StressTest.exe"});
     EXPECT_TRUE(dialogs.History().empty());
 }
 

@@ -2,9 +2,13 @@
 #include "tuning/preset_file.h"
 #include "tuning/preset_numbers.h"
 
+#include "../platform/test_dir.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qmon::tuning {
 namespace {
@@ -129,6 +133,59 @@ TEST(PresetFile, RefusesWhatWouldBreakTheFile) {
 
 TEST(PresetFile, MissingFileReadsEmpty) {
     EXPECT_TRUE(PresetFile::ReadOrEmpty("/nonexistent/dir/QMON.ini").Sections().empty());
+}
+
+TEST(PresetFileProblem, NamesThePathOfAFileThatCannotServe) {
+    const testing::TestDir dir;
+    dir.Write("empty.ini", "");
+    dir.Write("comments.ini", "# nothing but a note\n");
+    dir.Write("good.ini", "[preset one]\nbimode = 0\n");
+    std::filesystem::create_directories(dir.path() / "folder.ini");
+    for (const char* name : {"missing.ini", "empty.ini", "comments.ini", "folder.ini"}) {
+        const std::string path = (dir.path() / name).string();
+        const auto problem = PresetFileProblem(path);
+        ASSERT_TRUE(problem) << name;
+        EXPECT_NE(problem->find(path), std::string::npos) << *problem;
+    }
+    EXPECT_FALSE(PresetFileProblem((dir.path() / "good.ini").string()));
+}
+
+TEST(ReadWithFactoryPresets, TakesOnlyTheMissingFactoryPresetsFromTheInstalledCopy) {
+    const testing::TestDir dir;
+    const std::string installed = (dir.path() / "installed.ini").string();
+    std::filesystem::copy_file(QMON_SHIPPED_PRESET_FILE, installed);
+    const PresetFile shipped = PresetFile::ReadOrEmpty(installed);
+    // The user's file holds a preset of their own and a changed "preset high".
+    dir.Write("user.ini", "[preset one]\nbimode = 1\n[preset high]\nbimode = 1\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> sections; // in order
+    };
+    const Case cases[] = {
+        {"user.ini", {"preset one", "preset high", "preset low", "preset medium"}},
+        {"missing.ini", {"preset low", "preset medium", "preset high"}},
+    };
+    for (const Case& c : cases) {
+        const PresetFile file = ReadWithFactoryPresets((dir.path() / c.name).string(), installed);
+        std::vector<std::string> names;
+        for (const auto& section : file.Sections()) {
+            names.push_back(section.name);
+        }
+        EXPECT_EQ(names, c.sections) << c.name;
+        // A factory preset taken from the installed copy is taken whole.
+        for (const auto& section : shipped.Sections()) {
+            if (section.name == "preset low") {
+                ASSERT_FALSE(section.entries.empty());
+                for (const auto& [key, value] : section.entries) {
+                    EXPECT_EQ(file.Get("preset low", key), value) << c.name << ": " << key;
+                }
+            }
+        }
+    }
+    // The user's own version of a factory preset is kept.
+    const PresetFile user = ReadWithFactoryPresets((dir.path() / "user.ini").string(), installed);
+    EXPECT_EQ(user.Get("preset high", "bimode"), "1");
+    EXPECT_EQ(user.Get("preset high", "fsbmodenumeric"), std::nullopt);
 }
 
 } // namespace

@@ -36,6 +36,7 @@ struct Shown {
     double width;
     int firstColumn; // red value of the item's first column
     int green;
+    bool opaque; // every pixel of the item's first row is painted
 };
 
 class GaugeTest : public ::testing::Test {
@@ -47,7 +48,12 @@ protected:
             const auto info = canvas.Info(id);
             if (info && info->kind == ItemKind::Image) {
                 const QRgb first = info->image.pixel(0, 0);
-                shown.push_back({info->x, info->y, info->width, qRed(first), qGreen(first)});
+                bool opaque = true;
+                for (int x = 0; x < info->image.width(); ++x) {
+                    opaque = opaque && qAlpha(info->image.pixel(x, 0)) == 255;
+                }
+                shown.push_back(
+                    {info->x, info->y, info->width, qRed(first), qGreen(first), opaque});
             }
         }
         std::sort(shown.begin(), shown.end(),
@@ -228,6 +234,67 @@ TEST_F(TemperatureGaugeTest, UpperMarkerMovesTheUnlockedTemperaturePoint) {
     const GaugeState state = gauge.State();
     EXPECT_EQ(state.maxWarn->Whole(), 100); // limited to the range's high end
     EXPECT_EQ(state.tempPoint.Whole(), 100);
+}
+
+TEST_F(TemperatureGaugeTest, APointOutsideTheRangeColoursTheWholeBarOneWay) {
+    struct Case {
+        const char* name;
+        Number tempPoint;
+        int green; // the colour every column of the bar shows
+    };
+    // 188 is the Celsius point of an offset-reporting processor (tControl 85 + 3 + 100) on
+    // the range 0..100: the bar never reaches it. A point below the range is all hot.
+    const Case cases[] = {{"above", Number(188), 0}, {"below", Number(-20), 200}};
+    for (const Case& c : cases) {
+        Gauge gauge(Temperature(c.tempPoint));
+        gauge.UpdateCurValue(std::vector<Number>{Number(70), Number(30), Number(90)});
+        gauge.RenderObject(&canvas);
+        int columns = 0;
+        for (const Shown& bar : Bars(gauge)) {
+            if (bar.y == 30) { // the bar's parts; markers lie lower
+                EXPECT_EQ(bar.x, 15 + columns) << c.name;
+                EXPECT_EQ(bar.green, c.green) << c.name;
+                EXPECT_TRUE(bar.opaque) << c.name << ": a part of the bar shows nothing";
+                columns += static_cast<int>(bar.width);
+            }
+        }
+        EXPECT_EQ(columns, 70) << c.name;
+        gauge.RemoveObject();
+    }
+}
+
+TEST_F(TemperatureGaugeTest, NoReadingShowsDashesWithoutBarOrMarkersUntilTheNextReading) {
+    Gauge gauge(Temperature(Number(60)));
+    gauge.SetUnit("\u00B0F");
+    gauge.UpdateCurValue(std::vector<Number>{Number(45), Number(30), Number(70)});
+    gauge.RenderObject(&canvas);
+    EXPECT_EQ(NumberText(gauge), "45 \u00B0F");
+    ASSERT_EQ(Bars(gauge).size(), 3u);
+
+    gauge.UpdateCurValue(Value{});
+    gauge.RenderForeground();
+    EXPECT_TRUE(gauge.State().stale);
+    EXPECT_EQ(NumberText(gauge), "-- \u00B0F");
+    EXPECT_TRUE(Bars(gauge).empty());
+
+    // The same reading as before the gap is drawn again, markers included.
+    gauge.UpdateCurValue(std::vector<Number>{Number(45), Number(30), Number(70)});
+    gauge.RenderForeground();
+    EXPECT_FALSE(gauge.State().stale);
+    EXPECT_FALSE(gauge.State().noPaint);
+    EXPECT_EQ(NumberText(gauge), "45 \u00B0F");
+    EXPECT_EQ(Bars(gauge).size(), 3u);
+}
+
+TEST_F(TemperatureGaugeTest, AGaugeFirstDrawnWithoutAReadingStillGetsItsUpperMarker) {
+    Gauge gauge(Temperature(Number(60)));
+    gauge.UpdateCurValue(Value{});
+    gauge.RenderObject(&canvas);
+    EXPECT_EQ(NumberText(gauge), "--");
+    gauge.UpdateCurValue(std::vector<Number>{Number(45), Number(30), Number(70)});
+    gauge.RenderForeground();
+    EXPECT_FALSE(gauge.State().noPaint);
+    EXPECT_EQ(Bars(gauge).size(), 3u); // bar and both markers
 }
 
 class LockedGauge : public Gauge {

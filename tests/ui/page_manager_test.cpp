@@ -26,6 +26,8 @@ public:
         ++updates;
         if (auto* number = std::get_if<Number>(&value)) {
             last = static_cast<int>(number->Whole());
+        } else if (std::holds_alternative<std::monostate>(value)) {
+            ++empties;
         }
     }
     bool HasRenderForeground() const override { return true; }
@@ -35,6 +37,7 @@ public:
     std::atomic<int> updates{0};
     std::atomic<int> draws{0};
     std::atomic<int> last{0};
+    std::atomic<int> empties{0}; // "no reading" values
 };
 
 ValueSource Constant(int value) {
@@ -247,46 +250,61 @@ TEST_F(PManagerTest, LastPageWithoutIntervalsStartsNoTicks) {
     EXPECT_EQ(first->updates, 2); // InitPages and RenderPage only
 }
 
-TEST_F(PManagerTest, InitPagesErrorsReachTheCaller) {
+// A widget whose full render fails.
+class BrokenRender : public CountingWidget {
+public:
+    void RenderObject(Canvas*) override { throw Error("SKIN", "no picture"); }
+};
+
+TEST_F(PManagerTest, InitPagesRenderErrorsReachTheCaller) {
     Page failing(&canvas);
-    CountingWidget after;
-    failing.AddObject(&after, []() -> Value { throw Error("SENSOR", "no reading"); });
-    failing.AddObject(&after, Constant(6));
+    BrokenRender broken;
+    failing.AddObject(&broken, Constant(6));
     manager.AddPage(&failing, 0, 0, "bad", std::nullopt, 25, 25);
     EXPECT_THROW(manager.InitPages(), Error);
     EXPECT_FALSE(manager.GetWindowInitStatus());
-    EXPECT_EQ(after.updates, 0);
-    EXPECT_TRUE(logged.empty());
 }
 
-TEST_F(PManagerTest, TickErrorsAreCaughtPerPageAndLogged) {
-    Page failing(&canvas);
+TEST_F(PManagerTest, AFailingEntryLeavesTheOthersLiveAndIsLoggedOncePerEpisode) {
+    std::vector<std::string> pageLog;
+    Page page(&canvas, std::nullopt,
+              [&pageLog](const std::string& text) { pageLog.push_back(text); });
     CountingWidget before;
+    CountingWidget failing;
     CountingWidget after;
-    bool fail = false;
-    failing.AddObject(&before, Constant(5));
-    failing.AddObject(&before, [&fail]() -> Value {
+    failing.SetTag({"FSB_GAUGE"});
+    std::atomic<bool> fail{true};
+    page.AddObject(&before, Constant(5));
+    page.AddObject(&failing, [&fail]() -> Value {
         if (fail) {
-            throw Error("SENSOR", "no reading");
+            throw Error("GET_FREQUENCY_ERROR", "no reading");
         }
-        return Number(1);
+        return Number(7);
     });
-    failing.AddObject(&after, Constant(6));
-    CountingWidget* healthy = nullptr;
-    manager.AddPage(&failing, 0, 0, "bad", std::nullopt, 25, 25);
-    manager.AddPage(MakePage(&healthy), 0, 0, "good", "bad", 25, 25);
-    manager.InitPages();
-    manager.RenderPage("bad");
+    page.AddObject(&after, Constant(6));
+    manager.AddPage(&page, 0, 0, "main", std::nullopt, 25, 25);
+    manager.InitPages(); // a failing reading does not stop the start
+    EXPECT_EQ(after.last, 6);
+    EXPECT_EQ(failing.empties, 1);
+    manager.RenderPage("main"); // one update here and one tick on the pool
     ASSERT_TRUE(testing::WaitFor([&] { return host.PendingTimers() >= 2; }));
-    fail = true;
-    const int afterUpdates = after.updates;
-    const int healthyUpdates = healthy->updates;
+    EXPECT_EQ(failing.empties, 3);
+    for (int tick = 0; tick < 4; ++tick) {
+        after.last = 0;
+        manager.UpdateObjects();
+        EXPECT_EQ(after.last, 6) << "the entry after the failing one is still fed";
+    }
+    // At every tick the failing entry's widget is told that there is no reading.
+    EXPECT_EQ(failing.empties, 7);
+    fail = false;
     manager.UpdateObjects();
-    EXPECT_EQ(after.updates, afterUpdates);
-    EXPECT_EQ(healthy->updates, healthyUpdates + 1);
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0], "Error Updating:  bad: SENSOR: no reading");
-    EXPECT_GE(host.PendingTimers(), 3); // the failing tick still re-armed itself
+    manager.UpdateObjects();
+    EXPECT_EQ(failing.last, 7);
+    const std::vector<std::string> expected = {
+        "Error Updating:  FSB_GAUGE: GET_FREQUENCY_ERROR: no reading",
+        "Updating again:  FSB_GAUGE, after 7 failures"};
+    EXPECT_EQ(pageLog, expected);
+    EXPECT_TRUE(logged.empty()) << "the page handled its errors";
 }
 
 TEST_F(PManagerTest, ForceObjectUpdateWaitsForInitPages) {
