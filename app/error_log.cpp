@@ -8,8 +8,13 @@
 namespace qmon::app {
 
 void StartErrorLog() {
+    platform::ChooseLogLocation(kErrorLogName);
     platform::WriteLogLine(kErrorLogName, "QMON application started...",
                            platform::LogStart::Truncate);
+}
+
+std::string ErrorLogPath() {
+    return platform::LogPath(kErrorLogName);
 }
 
 void AppendErrorLog(const std::string& text) {
@@ -22,7 +27,10 @@ void GracefulExit() {
 
 void RegisterGracefulExit() {
     static std::once_flag once;
-    std::call_once(once, [] { std::atexit(GracefulExit); });
+    std::call_once(once, [] {
+        std::atexit(GracefulExit);
+        std::at_quick_exit(GracefulExit);
+    });
 }
 
 } // namespace qmon::app

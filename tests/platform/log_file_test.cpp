@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -47,6 +48,31 @@ TEST(LogFile, LinesFromManyThreadsArriveWhole) {
     ASSERT_EQ(counts.size(), 4u);
     for (int t = 0; t < 4; ++t) {
         EXPECT_EQ(counts[std::to_string(t) + ":" + payload], 200) << t;
+    }
+}
+
+TEST(LogFile, AnInstallDirectoryThatCannotBeWrittenSendsTheLogToTheStateDirectory) {
+    testing::TestDir dir;
+    dir.Write("install", "a file: nothing can be created under it");
+    const std::string state = dir.str() + "/state";
+    const char* saved = std::getenv("XDG_STATE_HOME");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+
+    const std::string path = ChooseLogLocation("error.out", dir.str() + "/install");
+    EXPECT_EQ(path, state + "/qmon/error.out");
+    WriteLogLine("error.out", "started", LogStart::Truncate); // a relative name follows
+    WriteLogLine("error.out", "next");
+    EXPECT_EQ(ReadWholeFile(path), "started\nnext\n");
+    // A directory that can be written keeps its log.
+    EXPECT_EQ(ChooseLogLocation("error.out", dir.str()), dir.str() + "/error.out");
+
+    ChooseLogLocation("error.out"); // back to the working directory for the other tests
+    EXPECT_EQ(LogPath("error.out"), "error.out");
+    if (saved != nullptr) {
+        ::setenv("XDG_STATE_HOME", savedValue.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_STATE_HOME");
     }
 }
 
