@@ -16,13 +16,6 @@ void RequestQueue::Put(Request request) {
     ready_.notify_one();
 }
 
-namespace {
-
-// The queue whose worker the calling thread is, if any.
-thread_local const RequestQueue* t_servedQueue = nullptr;
-
-} // namespace
-
 void RequestQueue::PutAfter(std::chrono::milliseconds delay, Request request) {
     bool wake = false;
     {
@@ -31,11 +24,12 @@ void RequestQueue::PutAfter(std::chrono::milliseconds delay, Request request) {
             return;
         }
         const auto at = timed_.emplace(Clock::now() + delay, std::move(request));
-        // A keeper sleeping past the new deadline, or an idle worker without a keeper, must
-        // be told; a worker of this queue will see the new deadline on its way back.
-        const bool earlier = keepers_.empty() || at->first < *keepers_.begin();
-        wake = t_servedQueue != this && at == timed_.begin() && earlier &&
-               (!keepers_.empty() || waiting_ > 0);
+        // A new earliest deadline that no sleeping keeper wakes for is handed to an idle
+        // worker, also when a worker queued it from inside a job: that job may outlast the
+        // deadline (a component call that blocks, or a job that fails), and ticks of other
+        // chains must not wait behind it.
+        const bool kept = !keepers_.empty() && *keepers_.begin() <= at->first;
+        wake = at == timed_.begin() && !kept && waiting_ > 0;
     }
     if (wake) {
         ready_.notify_all();
@@ -61,11 +55,12 @@ bool RequestQueue::Take(Request& request) {
             return true;
         }
         if (!timed_.empty() && timed_.begin()->first <= now) {
-            // A timed request is short (a tick): its worker keeps the time again when it
-            // returns, so a sleeper is woken only for a second request due now.
+            // The next timed request must not wait until this one returns: if nobody keeps
+            // time for it, a sleeper does.
             request = std::move(timed_.begin()->second);
             timed_.erase(timed_.begin());
-            if (waiting_ > 0 && !timed_.empty() && timed_.begin()->first <= now) {
+            if (waiting_ > 0 && !timed_.empty() &&
+                (keepers_.empty() || timed_.begin()->first < *keepers_.begin())) {
                 ready_.notify_one();
             }
             return true;
@@ -99,8 +94,12 @@ void RequestQueue::WorkerStarted() {
 }
 
 void RequestQueue::WorkerEnded() {
-    std::lock_guard lock(mutex_);
-    --liveWorkers_;
+    {
+        std::lock_guard lock(mutex_);
+        --liveWorkers_;
+    }
+    // The worker may have been the one to keep time for a request it queued.
+    ready_.notify_all();
 }
 
 int RequestQueue::LiveWorkers() const {
@@ -130,7 +129,6 @@ void Worker::Join() {
 }
 
 void Worker::run(std::shared_ptr<RequestQueue> queue) {
-    t_servedQueue = queue.get();
     RequestQueue::Request request;
     try {
         while (queue->Take(request)) {

@@ -1,8 +1,8 @@
 #pragma once
 // The worker pool: a few threads serving one first-in-first-out request queue. Requests
 // are fire-and-forget; a caller that needs a result arranges it inside the callable.
-// Requests can also be queued for later: one idle worker keeps time for them, so a timed
-// request costs one wake-up and never involves the GUI thread.
+// Requests can also be queued for later: an idle worker keeps time for them, so a timed
+// request never involves the GUI thread.
 
 #include <chrono>
 #include <condition_variable>
@@ -27,8 +27,8 @@ public:
 
     void Put(Request request);
     // Queues `request` when `delay` has passed; requests due at the same moment keep their
-    // order. Called from one of this queue's workers, it wakes nobody: that worker keeps
-    // time itself once its current request returns.
+    // order. An idle worker keeps time for the earliest request, so timed requests of
+    // different chains run side by side on different workers.
     void PutAfter(std::chrono::milliseconds delay, Request request);
     // Waits for the oldest request; returns false once the queue is closed.
     bool Take(Request& request);

@@ -181,5 +181,41 @@ TEST(ThreadManagerTimed, AChainReArmedFromItsOwnJobKeepsRunningBesideALaterTimer
     }
 }
 
+// A tick that blocks (a component call waiting for the board) must not hold up the ticks
+// of other chains while the second worker is idle: whether the blocked worker queued the
+// next tick itself or took the due tick that then blocked.
+TEST(ThreadManagerTimed, TicksOfTwoChainsRunSideBySide) {
+    enum class Blocker { QueuesTheOtherTick, TakesTheEarlierTick };
+    for (const Blocker blocker : {Blocker::QueuesTheOtherTick, Blocker::TakesTheEarlierTick}) {
+        ThreadManager pool(2);
+        Gate gate;
+        Journal journal;
+        if (blocker == Blocker::QueuesTheOtherTick) {
+            pool.Do([&] {
+                pool.DoAfter(20, [&journal] { journal.Add(2); });
+                gate.Wait();
+            });
+        } else {
+            pool.DoAfter(10, [&gate] { gate.Wait(); });
+            pool.DoAfter(40, [&journal] { journal.Add(2); });
+        }
+        const bool ranBesideTheBlockedTick = journal.WaitForSize(1);
+        gate.Open();
+        EXPECT_TRUE(ranBesideTheBlockedTick) << static_cast<int>(blocker);
+        pool.StopAndJoin();
+    }
+}
+
+TEST(ThreadManagerTimed, ATimedJobQueuedByAFailingJobStillRuns) {
+    ThreadManager pool(2);
+    Journal journal;
+    pool.Do([&] {
+        pool.DoAfter(20, [&journal] { journal.Add(1); });
+        throw std::runtime_error("job failed after queueing");
+    });
+    EXPECT_TRUE(journal.WaitForSize(1));
+    pool.StopAndJoin();
+}
+
 } // namespace
 } // namespace qmon
