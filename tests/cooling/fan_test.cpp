@@ -1,7 +1,7 @@
 #include "cooling/fan.h"
 
 #include "cooling/cooling_constants.h"
-#include "fake_board.h"
+#include "tests/support/fake_fan_controller.h"
 #include "platform/error.h"
 
 #include <gmock/gmock.h>

@@ -2,7 +2,7 @@
 
 #include "components/dll_loader.h"
 #include "components/dunvarra_type_defs.h"
-#include "fake_board.h"
+#include "tests/support/fake_fan_controller.h"
 #include "platform/error.h"
 #include "platform/registry.h"
 

@@ -2,7 +2,7 @@
 
 #include "cooling/cooling_constants.h"
 #include "cooling/volt.h"
-#include "fake_board.h"
+#include "tests/support/fake_fan_controller.h"
 #include "platform/error.h"
 
 #include <gmock/gmock.h>

@@ -5,7 +5,7 @@
 
 #include "cooling/cooling.h"
 
-#include "fake_board.h"
+#include "tests/support/fake_fan_controller.h"
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>

@@ -71,6 +71,8 @@ protected:
         FakeClock::Reset(clock);
         board.question = q.Lookup();
         burn_in = std::make_unique<BurnIn>(std::move(board), FakeClock::Api());
+        host.t_control = 70;
+        host.cpu_temp_is_offset = offset != 0;
         cooling = test::MakeCooling(host, *registry, state);
         presets = std::make_unique<Presets>(PresetsBoard{registry.get(), product, &offset, {}},
                                             *cooling, *burn_in);
@@ -182,8 +184,10 @@ TEST_F(PresetsTest, StoringWithAManualProcessorFanKeepsItsZoneKeys) {
     Build();
     cooling->SetManualModeCpu(1);
     cooling->FindFan(cooling::SENSOR_VFAN1)->SetCurrentPwmDutyPercent(50);
-    test::Controller().low[1] = 41; // zone A as the user left it
-    test::Controller().range[1] = 16.0;
+    test::ChangeController([](test::FakeFanController& c) {
+        c.low[1] = 41; // zone A as the user left it
+        c.range[1] = 16.0;
+    });
     burn_in->EnableBurnIn();
     burn_in->SetfsbQuestionValue("+5.0%");
     burn_in->SetpcieQuestionValue("105 MHz");

@@ -1,7 +1,7 @@
 #pragma once
-// A fake sensor library and fan controller for the unit tests: C call tables whose functions
-// act on one test-global board state, guarded by a mutex so that worker threads may read
-// while the test thread sets. Every call is logged.
+// The fake sensor library and fan controller of the unit tests: C call tables whose
+// functions act on one test-global board state, guarded by a mutex so that worker threads
+// may read while the test thread sets. Every call is logged; Reset() starts afresh.
 
 #include "components/component_apis.h"
 #include "cooling/cooling_host.h"
