@@ -7,6 +7,7 @@
 #include "cooling/cooling.h"
 #include "cooling/cooling_constants.h"
 #include "engine/engine_constants.h"
+#include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,129 @@ TEST_F(FanTrayTest, ABresselProcessorOnStrayn6eKeepsItsFanManual) {
     EXPECT_EQ(cooling.GetCpuFanMode(), 1);
     EXPECT_EQ(tray.cpuSet()->activeButton(), tray.button("MANUAL_BUTTON"));
     EXPECT_EQ(a.monitor()->activePreset(), a.monitor()->presetButtons()[4]);
+}
+
+void SetFaults(const std::string& dir, const std::string& text) {
+    platform::WriteFileAtomically(dir + "/faults", text);
+}
+
+std::size_t ErrorsShown(const ui::ScriptedDialogs& dialogs) {
+    std::size_t count = 0;
+    for (const auto& shown : dialogs.History()) {
+        count += shown.kind == "error" ? 1 : 0;
+    }
+    return count;
+}
+
+// A switch the controller refuses is reported once, and the buttons keep showing the mode
+// the fans really have.
+TEST_F(FanTrayTest, AFailedModeSwitchIsReportedAndTheButtonsShowTheRealMode) {
+    const struct {
+        const char* button;
+        const char* fault;
+        int output;
+    } cases[] = {
+        {"MANUAL_BUTTON", "SetManualMode = 7\n", 0},
+        {"MANUAL_BUTTON", "GetCurrentPwmDuty = 7\n", 0},
+        {"MANUAL_SYSTEM_BUTTON", "SetManualMode = 7\n", 1},
+        {"MANUAL_SYSTEM_BUTTON", "SetCurrentPwmDuty = 7\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " with " + c.fault);
+        Application& a = StartOk();
+        windows::FanTray& tray = *a.fanTray();
+        const std::size_t errors = ErrorsShown(dialogs);
+        SetFaults(boardDir(), c.fault);
+        ClickTag(*tray.canvas(), c.button);
+        SetFaults(boardDir(), "");
+        EXPECT_EQ(BoardFan(boardDir(), c.output).manual, 0);
+        EXPECT_EQ(tray.cpuSet()->activeButton(), tray.button("AUTO_BUTTON"));
+        EXPECT_EQ(tray.systemSet()->activeButton(), tray.button("AUTO_SYSTEM_BUTTON"));
+        EXPECT_EQ(ErrorsShown(dialogs), errors + 1);
+        app.reset();
+    }
+}
+
+// However far the knob is dragged, the processor fan keeps the controller's minimum duty.
+TEST_F(FanTrayTest, TheProcessorFanNeverRunsBelowItsMinimum) {
+    Application& a = StartOk();
+    windows::FanTray& tray = *a.fanTray();
+    ClickTag(*tray.canvas(), "MANUAL_BUTTON");
+    auto* slider = dynamic_cast<ui::SliderGauge*>(tray.control(0));
+    ASSERT_NE(slider, nullptr);
+    const auto knob = ItemWithTag(*tray.canvas(), slider->KnobTag());
+    ASSERT_TRUE(knob);
+    Drag(*tray.canvas(), static_cast<int>(knob->x + knob->width / 2),
+         static_cast<int>(knob->y + knob->height / 2), -400);
+    const board::FanChannel fan = BoardFan(boardDir(), 0);
+    EXPECT_EQ(fan.manual, 1);
+    EXPECT_GE(fan.manualDuty, fan.minPwm);
+    EXPECT_GT(fan.manualDuty, 0);
+}
+
+// Switching to manual keeps the speed the fan runs at, not a duty stored long ago.
+TEST_F(FanTrayTest, SwitchingToManualKeepsTheRunningDuty) {
+    Application& a = StartOk();
+    windows::FanTray& tray = *a.fanTray();
+    {
+        board::Session session(boardDir(), false);
+        session.state().timeSource = "manual";
+        session.state().fans[1].manualDuty = 0; // a stale duty from an earlier run
+        session.state().fans[1].duty = 170;     // what the controller drives now
+        session.Touch();
+        session.Commit();
+    }
+    ClickTag(*tray.canvas(), "MANUAL_SYSTEM_BUTTON");
+    const board::FanChannel fan = BoardFan(boardDir(), 1);
+    EXPECT_EQ(fan.manual, 1);
+    EXPECT_EQ(fan.manualDuty, 170);
+    (void)a;
+}
+
+// A fan held by hand whose zone reaches its All Fans On limit goes back to automatic; the
+// user is told once, in a box and in the log, and the tray shows the automatic mode.
+TEST_F(FanTrayTest, TheThermalGuardHandsAHotZonesFansBackToAutomatic) {
+    Application& a = StartOk();
+    windows::FanTray& tray = *a.fanTray();
+    {
+        board::Session session(boardDir(), false);
+        session.state().timeSource = "manual";
+        session.Touch();
+        session.Commit();
+    }
+    ClickTag(*tray.canvas(), "MANUAL_SYSTEM_BUTTON");
+    ClickTag(*tray.canvas(), "MANUAL_BUTTON");
+    ASSERT_EQ(BoardFan(boardDir(), 1).manual, 1);
+    const std::size_t shown = dialogs.History().size();
+
+    tray.GuardFans(); // nothing is hot yet
+    EXPECT_EQ(BoardFan(boardDir(), 1).manual, 1);
+    EXPECT_EQ(dialogs.History().size(), shown);
+
+    {
+        // Zone A's temperature passes its All Fans On limit.
+        board::Session session(boardDir(), false);
+        board::ZoneState& zone = session.state().zones[1];
+        zone.temperature = zone.allOn + 2;
+        session.Touch();
+        session.Commit();
+    }
+    tray.GuardFans();
+    EXPECT_EQ(BoardFan(boardDir(), 1).manual, 0);
+    EXPECT_EQ(BoardFan(boardDir(), 2).manual, 0);
+    EXPECT_EQ(BoardFan(boardDir(), 0).manual, 1) << "the processor zone is not hot";
+    EXPECT_EQ(tray.systemSet()->activeButton(), tray.button("AUTO_SYSTEM_BUTTON"));
+    ASSERT_EQ(dialogs.History().size(), shown + 1);
+    EXPECT_NE(dialogs.History().back().text.find("zone A"), std::string::npos);
+    bool logged = false;
+    for (const std::string& line : LogLines()) {
+        logged = logged || line.find("zone A reached its All Fans On") != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
+
+    tray.GuardFans(); // told once: nothing more to switch, nothing more to say
+    EXPECT_EQ(dialogs.History().size(), shown + 1);
+    (void)a;
 }
 
 } // namespace
