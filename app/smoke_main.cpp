@@ -1,5 +1,6 @@
 // qmon-smoke: runs the start-up steps that need no window on the console and reports what
-// the board's components answer. It is what `scripts/run.sh` starts until the windows exist.
+// the board's components answer. It only reads, so it runs beside the program: the
+// single-instance check is the program's, not the smoke's.
 
 #include "app/error_log.h"
 #include "app/startup_steps.h"
@@ -67,12 +68,6 @@ int main() {
         std::printf("Install directory: %s\n", install_dir.c_str());
         const std::string locale = qmon::app::InstallMessageCatalog(install_dir);
         std::printf("Message catalog: %s\n", locale.empty() ? "(none)" : locale.c_str());
-        if (qmon::app::AnotherInstanceRuns()) {
-            std::printf("%s\n", qmon::_("Another instance of Orvane(R) Halvoria is already "
-                                        "running. Click OK to exit.")
-                                    .c_str());
-            return 0;
-        }
         ReportComponents(DllLoader(registry));
     } catch (const qmon::Error& e) {
         qmon::app::AppendErrorLog(e.what());

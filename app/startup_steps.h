@@ -15,11 +15,14 @@ inline constexpr const char* kProgramName = "qmon";
 // hook.
 void PrepareProcess();
 
-// Step 4: "InstallDir" of the application key; registry errors propagate.
-std::string ReadInstallDir(const platform::Registry& registry);
+// Step 4: "InstallDir" of the application key; registry errors propagate, their text naming
+// `registryFile`.
+std::string ReadInstallDir(const platform::Registry& registry,
+                           const std::string& registryFile = platform::DefaultRegistryPath());
 
 // Step 5: installs the "qmon" catalog from InstallDir + "/lang". Returns the locale whose
-// catalog was installed, or "" when texts stay as written.
+// catalog was installed, or "" when texts stay as written: no catalog for the locale, or
+// one that cannot be used (logged in one line).
 std::string InstallMessageCatalog(const std::string& install_dir);
 
 // Step 6: true when more than one running process is named "qmon" (this one included).

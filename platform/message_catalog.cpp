@@ -145,8 +145,15 @@ std::string InstallCatalog(const std::string& domain, const std::string& dir) {
         if (!std::filesystem::is_regular_file(path, ec)) {
             continue;
         }
-        SetCatalog(
-            std::make_shared<const MessageCatalog>(MessageCatalog::Parse(ReadWholeFile(path))));
+        std::shared_ptr<const MessageCatalog> catalog;
+        try {
+            catalog =
+                std::make_shared<const MessageCatalog>(MessageCatalog::Parse(ReadWholeFile(path)));
+        } catch (const Error& error) {
+            SetCatalog(nullptr);
+            throw Error("CATALOG_ERROR", path + ": " + error.Text());
+        }
+        SetCatalog(std::move(catalog));
         return locale;
     }
     SetCatalog(nullptr);

@@ -30,8 +30,9 @@ private:
 std::vector<std::string> CatalogLocaleCandidates();
 
 // Installs the catalog of `domain` from `<dir>/<locale>/LC_MESSAGES/<domain>.mo` as the
-// program's translator. A missing catalog installs none (texts stay as written); a malformed
-// one raises. Returns the locale used, or "" when none was found.
+// program's translator. A missing catalog installs none (texts stay as written); one that is
+// malformed or cannot be read installs none either and raises "CATALOG_ERROR" naming the
+// file. Returns the locale used, or "" when none was found.
 std::string InstallCatalog(const std::string& domain, const std::string& dir);
 
 // Installs a parsed catalog directly (tests), or none with nullptr.

@@ -46,6 +46,19 @@ std::string NameOf(const std::filesystem::path& dir) {
     return comm;
 }
 
+// True for a process that has exited and waits to be reaped (a zombie) or is being torn
+// down: its state, the field after the parenthesised name in "stat", is Z or X. A process
+// whose "stat" cannot be read counts as live.
+bool HasExited(const std::filesystem::path& dir) {
+    const std::string stat = ReadSmallFile(dir / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || stat.size() < close + 3 || stat[close + 1] != ' ') {
+        return false;
+    }
+    const char state = stat[close + 2];
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
 } // namespace
 
 std::vector<std::string> RunningProcessNames(const std::string& proc_root) {
@@ -57,7 +70,7 @@ std::vector<std::string> RunningProcessNames(const std::string& proc_root) {
     }
     for (const auto& entry : it) {
         const std::string pid = entry.path().filename().string();
-        if (!IsPid(pid)) {
+        if (!IsPid(pid) || HasExited(entry.path())) {
             continue;
         }
         std::string name = NameOf(entry.path());

@@ -14,28 +14,26 @@ install="$build/install"
 demo="$build/demo"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_INSTALL_PREFIX="$install" >/dev/null
 cmake --build "$build" -j "$(nproc)"
-cmake --install "$build" >/dev/null
 
 mkdir -p "$demo"
 export QMON_REGISTRY="$demo/registry.reg"
 export QMON_BOARD="$demo/board"
-# The board's /proc, DMI and SMBIOS files stand in for the machine's.
-export QMON_SYSROOT="$QMON_BOARD/sysroot"
-# The user's presets live beside the board, so reinstalling does not overwrite them.
-if [ ! -f "$demo/QMON.ini" ]; then
-    cp "$install/QMON.ini" "$demo/QMON.ini"
-fi
+# The user's presets live beside the board, so reinstalling does not overwrite them; the
+# install step adds the installer's other registry values and keeps this one.
 if [ ! -f "$QMON_REGISTRY" ]; then
     cat >"$QMON_REGISTRY" <<REG
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\Orvane(R) Halvoria]
-"InstallDir"="${install//\\/\\\\}"
 "ConfigFile"="${demo//\\/\\\\}/QMON.ini"
-"InitialRunFlag"=dword:00000001
-"CelsiusFlag"=dword:00000001
 
 REG
+fi
+cmake --install "$build" >/dev/null
+# The board's /proc, DMI and SMBIOS files stand in for the machine's.
+export QMON_SYSROOT="$QMON_BOARD/sysroot"
+if [ ! -f "$demo/QMON.ini" ]; then
+    cp "$install/QMON.ini" "$demo/QMON.ini"
 fi
 if [ -x "$install/qmon-board" ] && [ ! -d "$QMON_BOARD" ]; then
     "$install/qmon-board" create "$QMON_BOARD"

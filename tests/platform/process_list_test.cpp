@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace qmon::platform {
 namespace {
 
@@ -26,6 +30,36 @@ TEST(ProcessListTest, NamesComeFromCommandLineOrCommAndCompareExactly) {
     EXPECT_EQ(CountProcessesNamed("qmon", proc.str()), 2);
     EXPECT_EQ(CountProcessesNamed("QMON", proc.str()), 1);
     EXPECT_EQ(CountProcessesNamed("qmo", proc.str()), 0);
+}
+
+TEST(ProcessListTest, ExitedProcessesDoNotCount) {
+    const qmon::testing::TestDir proc;
+    // A zombie has no command line left, only its name and its state.
+    proc.Write("200/cmdline", ""), proc.Write("200/comm", "qmon\n");
+    proc.Write("200/stat", "200 (qmon) Z 1 200 200 0 -1 4227084 0 0 0 0\n");
+    proc.Write("201/cmdline", ""), proc.Write("201/comm", "qmon\n");
+    proc.Write("201/stat", "201 (qmon) X 1 201 201 0 -1 0 0 0 0 0\n");
+    // A live one whose name holds ") Z " must not be taken for a zombie.
+    proc.Write("202/cmdline", "/opt/qmon/qmon\0"s);
+    proc.Write("202/stat", "202 (a) Z (b) S 1 202 202 0 -1 0 0 0 0 0\n");
+    proc.Write("203/cmdline", "/opt/qmon/qmon\0"s);
+    proc.Write("203/stat", "203 (qmon) S 1 203 203 0 -1 0 0 0 0 0\n");
+    EXPECT_EQ(CountProcessesNamed("qmon", proc.str()), 2);
+}
+
+TEST(ProcessListTest, AnUnreapedChildOfThisProcessDoesNotCount) {
+    // The child takes a name of its own and exits; unreaped, it is left with that name only.
+    const std::string name = "zq" + std::to_string(::getpid());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::prctl(PR_SET_NAME, name.c_str());
+        ::_exit(0);
+    }
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(CountProcessesNamed(name), 0);
+    ::waitpid(child, nullptr, 0);
 }
 
 TEST(ProcessListTest, RealProcListHoldsThisTest) {
