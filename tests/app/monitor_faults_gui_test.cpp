@@ -190,7 +190,7 @@ void MakeEditedBoard(const std::string& workDir,
 
 TEST_F(MonitorBoardTest, OnlyAFanTheBoardDoesNotReportIsShownAsNotDetected) {
     MakeEditedBoard(
-        *this, workDir(),
+        workDir(),
         {{"fans = 10:3200, 11:2400, 15:1900, 16:1900", "fans = 10:3200, 11:2400, 15:1900"}},
         [this](const std::string& profile) { MakeBoard(profile); });
     Application& a = StartOk();
