@@ -2,9 +2,9 @@
 
 #include "components/dll_loader.h"
 #include "components/dunvarra_type_defs.h"
-#include "tests/support/fake_fan_controller.h"
 #include "platform/error.h"
 #include "platform/registry.h"
+#include "tests/support/fake_fan_controller.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

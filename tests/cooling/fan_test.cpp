@@ -1,8 +1,8 @@
 #include "cooling/fan.h"
 
 #include "cooling/cooling_constants.h"
-#include "tests/support/fake_fan_controller.h"
 #include "platform/error.h"
+#include "tests/support/fake_fan_controller.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

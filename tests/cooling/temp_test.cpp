@@ -2,8 +2,8 @@
 
 #include "cooling/cooling_constants.h"
 #include "cooling/volt.h"
-#include "tests/support/fake_fan_controller.h"
 #include "platform/error.h"
+#include "tests/support/fake_fan_controller.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

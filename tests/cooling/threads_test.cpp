@@ -5,8 +5,8 @@
 
 #include "cooling/cooling.h"
 
-#include "tests/support/fake_fan_controller.h"
 #include "platform/registry.h"
+#include "tests/support/fake_fan_controller.h"
 
 #include <gtest/gtest.h>
 
