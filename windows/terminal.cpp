@@ -231,6 +231,21 @@ void Terminal::BuildPreferencesPage() {
     ui::Page& page = PageOf("PreferenceTab");
     page.AddObject(Object("TERM_SCREEN", "IMG", "PreferenceTab"));
     tuning_->BuildRestoreDefaults(page);
+    ui::Button* redetect = MakeButton("REDETECT_FANS_BTN", "PreferenceTab");
+    redetect->RegisterCallback(
+        [this](ui::CanvasEvent*, const std::any&) { Guard([this] { cooling_->RedetectFans(); }); },
+        ui::ButtonState::active);
+    page.AddObject(redetect);
+    page.AddObject(Object("REDETECT_FANS_STR", "STRING", "PreferenceTab",
+                          TextArgs(_("Redetect fans on next reboot."))));
+    page.AddObject(Object("APPLICATION_NAME_STR", "STRING", "PreferenceTab",
+                          TextArgs(APPLICATION_NAME_STRING)));
+    page.AddObject(
+        Object("NOTICE_STR", "STRING", "PreferenceTab",
+               TextArgs(_("Monitoring, cooling and tuning for Orvane(R) desktop boards"))));
+    page.AddObject(Object("VERSION_NUMBER_APP_STR", "STRING", "PreferenceTab",
+                          TextArgs(_("Version: ") + VERSION_STRING_MAIN_APPLICATION)));
+    cooling_->BuildPreferences(page);
 }
 
 void Terminal::AddPage(const std::string& tag, const std::optional<std::string>& parent,

@@ -1,8 +1,18 @@
 #include "windows/terminal_cooling.h"
 
 #include "cooling/cooling.h"
+#include "cooling/cooling_constants.h"
+#include "cooling/temp.h"
+#include "engine/cmos.h"
+#include "engine/engine_constants.h"
+#include "engine/uqi.h"
+#include "platform/error.h"
 #include "platform/message_catalog.h"
 #include "windows/terminal.h"
+
+#include <cmath>
+
+#include <QString>
 
 namespace qmon::windows {
 
@@ -16,7 +26,23 @@ ui::ObjectArgs TextArgs(std::string text) {
     return args;
 }
 
+int Whole(const cooling::Number& number) {
+    return static_cast<int>(number.AsInteger());
+}
+
 } // namespace
+
+std::pair<std::string, std::string> ZoneFanLists(const std::string& chipset,
+                                                 std::uint32_t formFactor) {
+    const bool atx = formFactor == ATX_FORM_FACTOR;
+    if (chipset == "742" || ((chipset == "752" || chipset == "772") && atx)) {
+        return {"1, 2, 3", " "};
+    }
+    if (chipset == "772") {
+        return {"1, 2", " "};
+    }
+    return {"1, 2", "3"};
+}
 
 TerminalCooling::TerminalCooling(Terminal& terminal) : terminal_(terminal) {}
 
@@ -61,7 +87,8 @@ void TerminalCooling::Build() {
                              "number of\n          degrees before the Thermal Control "
                              "Circuit(TCC) is activated."
                            : "Note:  Thermal measurements are approximate";
-    screen.AddObject(terminal_.Object("THERM_NOTE_STR", "STRING", kAutomatic, TextArgs(_(note))));
+    ui::Widget* thermalNote =
+        terminal_.Object("THERM_NOTE_STR", "STRING", kAutomatic, TextArgs(_(note)));
 
     std::vector<ui::ButtonSetMember> members;
     const auto member = [this](const char* key, void (TerminalCooling::*render)()) {
@@ -79,6 +106,39 @@ void TerminalCooling::Build() {
     ui::Button* first = members.front().button;
     zoneTabs_ = std::make_unique<ui::ButtonSet>(std::move(members));
     zoneTabs_->SetActive(first);
+
+    const std::array<std::pair<std::int32_t, const char*>, 3> zones = {
+        {{cooling::SENSOR_TEMP_ZONE_2, "ZoneATab"},
+         {cooling::SENSOR_TEMP_ZONE_3, "ZoneBTab"},
+         {cooling::SENSOR_TEMP_CPU, "CpuZoneTab"}}};
+    for (int index = 0; index < 3; ++index) {
+        if (index == kZoneB && !HasZoneB()) {
+            continue;
+        }
+        Zone& zone = zones_[static_cast<std::size_t>(index)];
+        zone.sensor = zones[static_cast<std::size_t>(index)].first;
+        zone.page = zones[static_cast<std::size_t>(index)].second;
+        BuildZonePage(index);
+    }
+
+    // The chassis-fan-off switch: cleared while the system fans keep their minimum speed.
+    const char* fanOff =
+        OffsetKind() ? "Turn chassis fans off when value is below Low TCC Offset or Low Temp"
+                     : "Turn chassis fans off when temperature is below Low Temp";
+    fanOffCheck_ = terminal_.MakeButton("FAN_OFF_CHECK", kAutomatic);
+    if (!terminal_.engine().Cooling->GetMinOff()) {
+        fanOffCheck_->SetState(ui::ButtonState::active);
+    }
+    fanOffCheck_->RegisterCallback(
+        [this](ui::CanvasEvent*, const std::any&) { terminal_.Guard([this] { SetOffString(); }); },
+        ui::ButtonState::active);
+    fanOffCheck_->RegisterCallback(
+        [this](ui::CanvasEvent*, const std::any&) { terminal_.Guard([this] { SetLowString(); }); },
+        ui::ButtonState::normal);
+    // Page order: grey bar, fan-off text, thermal note, check box, zone tabs.
+    screen.AddObject(terminal_.Object("FAN_OFF_STR", "STRING", kAutomatic, TextArgs(_(fanOff))));
+    screen.AddObject(thermalNote);
+    screen.AddObject(fanOffCheck_);
     screen.AddObject(zoneTabs_.get());
 
     // The greyed-out pictures of the zones whose fans are manual.
@@ -94,12 +154,345 @@ void TerminalCooling::Build() {
 }
 
 void TerminalCooling::TakeRollbackPoints() {
-    // The zone boxes and the chassis-fan-off check box take their rollback points here.
+    for (const Zone& zone : zones_) {
+        if (zone.temp == nullptr) {
+            continue;
+        }
+        if (!zone.locked) {
+            zone.low->SetRollbackValue();
+            zone.high->SetRollbackValue();
+        }
+        zone.all->SetRollbackValue();
+    }
+    if (fanOffCheck_ != nullptr) {
+        fanOffCheck_->SetRollbackValue();
+    }
 }
 
 void TerminalCooling::Rollback() {
-    // The zone boxes and the chassis-fan-off check box are set back here, zone A, zone B,
-    // processor zone, then the check box.
+    // Zone A, zone B, the processor zone, then the check box.
+    for (const Zone& zone : zones_) {
+        if (zone.temp == nullptr) {
+            continue;
+        }
+        if (!zone.locked) {
+            zone.low->RollbackControl();
+            zone.high->RollbackControl();
+        }
+        zone.all->RollbackControl();
+    }
+    if (fanOffCheck_ != nullptr) {
+        fanOffCheck_->RollbackControl();
+    }
+}
+
+void TerminalCooling::BuildZonePage(int index) {
+    Zone& zone = zones_[static_cast<std::size_t>(index)];
+    engine::QMONEngine& engine = terminal_.engine();
+    cooling::Cooling& cooling = *engine.Cooling;
+    zone.temp = cooling.FindTemp(zone.sensor);
+    if (zone.temp == nullptr) {
+        throw Error("INTERNAL_ERROR",
+                    std::string("The cooling controller has no zone for the page \"") + zone.page +
+                        "\"");
+    }
+    const bool cpu = index == kZoneCpu;
+    const bool offset = cpu && OffsetKind();
+    zone.kind = offset ? cooling::TEMP_TYPE_OFFSET : cooling::TEMP_TYPE_ABSOLUTE;
+    zone.locked = zone.temp->Locked.load();
+    const std::string section = zone.page;
+    ui::Page& page = terminal_.PageOf(section);
+    const bool celsius = cooling.GetCelsiusFlag();
+
+    const auto text = [&](const char* key, const std::string& value) {
+        return terminal_.Object(key, "STRING", section, TextArgs(value));
+    };
+    const auto box = [&](const char* key, int value, ui::Point range, ui::TBox::StepFunction step) {
+        ui::ObjectArgs args;
+        args.stepFunction = std::move(step);
+        args.range = range;
+        args.defaultValue = value;
+        return static_cast<ui::TBox*>(terminal_.Object(key, "TEXTBOX", section, args));
+    };
+    if (zone.locked) {
+        page.AddObject(text("LOW_TEMP_LOCKED", _("Locked")));
+        page.AddObject(text("HIGH_TEMP_LOCKED", _("Locked")));
+    } else {
+        const int low = Whole(zone.temp->GetTempLow(zone.kind));
+        const int range = Whole(zone.temp->GetTempRange().value_or(cooling::Number(0)));
+        zone.low = box("LOW_TEXT_BOX", low, LowHighRange(index, celsius),
+                       [this, index](int value, int direction, int) {
+                           return LowIncrementer(index, value, direction);
+                       });
+        zone.high = box("HIGH_TEXT_BOX", low + range, LowHighRange(index, celsius),
+                        [this, index](int value, int direction, int) {
+                            return HighIncrementer(index, value, direction);
+                        });
+        page.AddObject(zone.low);
+        page.AddObject(zone.high);
+    }
+    const int allOn = Whole(zone.temp->GetTempAllOn(zone.kind));
+    cooling::Temp* temp = zone.temp;
+    if (cpu) {
+        zone.all = box("ALL_TEXT_BOX", allOn, AllRange(index, celsius),
+                       [this](int value, int direction, int) {
+                           return CpuAllOnIncrementer(value, direction);
+                       });
+        zone.all->RegisterCallback([this, temp, offset](int value) {
+            terminal_.Guard([&] {
+                if (offset) {
+                    temp->SetCpuTempOffsetAllOnButton(cooling::Number(value));
+                } else {
+                    temp->SetCpuTempAbsoluteAllOnButton(cooling::Number(value));
+                }
+            });
+        });
+    } else {
+        zone.all = box("ALL_TEXT_BOX", allOn, AllRange(index, celsius), {});
+        zone.all->RegisterCallback([this, temp](int value) {
+            terminal_.Guard([&] { temp->SetTempAllOnButton(cooling::Number(value)); });
+        });
+    }
+    page.AddObject(zone.all);
+
+    const char* slow = cpu ? (offset ? "As TCC offset exceeds Low TCC Offset CPU\nfan will start "
+                                       "accelerating"
+                                     : "As temperature exceeds Low Temp CPU\nfan will start "
+                                       "accelerating")
+                           : "As temperature exceeds Low Temp fans\nwill start accelerating";
+    zone.slowText = text("SLOW_TEMP_STR", _(slow));
+    if (!cpu) {
+        zone.offText =
+            text("OFF_TEMP_STR", _("As temperature exceeds Low Temp fans\nwill start spinning"));
+        page.AddObject(cooling.GetMinOff() ? zone.slowText : zone.offText);
+    }
+    const auto [fansA, fansB] = ZoneFanLists(engine.ChipsetNumber, engine.BoardFormFactor);
+    if (cpu) {
+        page.AddObject(text("CPU_ZONE_CONTROL_STR", _("Fan controlled by CPU Zone:")));
+        page.AddObject(text("CPU_FAN_STR", _("CPU")));
+    } else if (index == kZoneA) {
+        page.AddObject(text("ZONE_A_CONTROL_STR", _("Fan controlled by Temp Zone A:")));
+        page.AddObject(text("ZONE_A_FAN_STR", fansA));
+    } else {
+        page.AddObject(text("ZONE_B_CONTROL_STR", _("Fan controlled by Temp Zone B:")));
+        page.AddObject(text("ZONE_B_FAN_STR", fansB));
+    }
+    page.AddObject(text("LOW_TEMP_STR", _(offset ? "Low TCC Offset:" : "Low Temp:")));
+    if (cpu) {
+        page.AddObject(zone.slowText);
+    }
+    page.AddObject(text("HIGH_TEMP_STR", _(offset ? "High TCC Offset:" : "High Temp:")));
+    const char* full = !cpu     ? "Fans will accelerate to 100% as temperature\nreaches High Temp"
+                       : offset ? "CPU fan will accelerate to 100%\nas TCC Offset reaches High "
+                                  "TCC Offset"
+                                : "CPU fan will accelerate to 100%\nas temperature reaches High "
+                                  "Temp";
+    page.AddObject(text("FULL_TEMP_STR", _(full)));
+    page.AddObject(
+        text("ALL_FANS_STR", _(offset ? "All Fans on TCC Offset:" : "All Fans on Temp:")));
+    const char* explanation = !cpu     ? "Temperature at which ALL system fans\nwill run at 100%"
+                              : offset ? "TCC Offset at which ALL system\nfans will run at 100%"
+                                       : "Temperature at which ALL system\nfans will run at 100%";
+    page.AddObject(text("ALL_FANS_TEMP_STR", _(explanation)));
+}
+
+int TerminalCooling::CpuMax(bool celsius) const {
+    const std::optional<cooling::Number> max = terminal_.engine().Cooling->GetCpuMaxTemp();
+    const double m = max ? max->AsDouble() : cooling::DEFAULT_CPU_ABSOLUTE_MAX_RANGE_CELSIUS;
+    if (celsius) {
+        return static_cast<int>(std::trunc(m));
+    }
+    return static_cast<int>(std::trunc(OffsetKind() ? m * 1.8 : m * 1.8 + 32));
+}
+
+ui::Point TerminalCooling::LowHighRange(int index, bool celsius) const {
+    if (index != kZoneCpu) {
+        return celsius ? ui::Point{cooling::DEFAULT_MIN_RANGE_CELSIUS,
+                                   cooling::DEFAULT_MAX_RANGE_CELSIUS}
+                       : ui::Point{cooling::DEFAULT_MIN_RANGE_FAHRENHEIT,
+                                   cooling::DEFAULT_MAX_RANGE_FAHRENHEIT};
+    }
+    int minimum = 0;
+    if (OffsetKind()) {
+        minimum = celsius ? cooling::DEFAULT_CPU_OFFSET_MIN_RANGE_CELSIUS
+                          : cooling::DEFAULT_CPU_OFFSET_MIN_RANGE_FAHRENHEIT;
+    } else {
+        minimum = celsius ? cooling::DEFAULT_CPU_ABSOLUTE_MIN_RANGE_CELSIUS
+                          : cooling::DEFAULT_CPU_ABSOLUTE_MIN_RANGE_FAHRENHEIT;
+    }
+    return {minimum, CpuMax(celsius)};
+}
+
+ui::Point TerminalCooling::AllRange(int index, bool celsius) const {
+    if (index != kZoneCpu || !OffsetKind()) {
+        return celsius ? ui::Point{cooling::DEFAULT_MIN_RANGE_CELSIUS,
+                                   cooling::DEFAULT_MAX_RANGE_CELSIUS}
+                       : ui::Point{cooling::DEFAULT_MIN_RANGE_FAHRENHEIT,
+                                   cooling::DEFAULT_MAX_RANGE_FAHRENHEIT};
+    }
+    return celsius ? ui::Point{cooling::DEFAULT_CPU_OFFSET_MIN_RANGE_CELSIUS,
+                               cooling::DEFAULT_CPU_OFFSET_MAX_RANGE_CELSIUS}
+                   : ui::Point{cooling::DEFAULT_CPU_OFFSET_MIN_RANGE_FAHRENHEIT,
+                               cooling::DEFAULT_CPU_OFFSET_MAX_RANGE_FAHRENHEIT};
+}
+
+void TerminalCooling::Unpreset() {
+    terminal_.engine().MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+}
+
+int TerminalCooling::LowIncrementer(int index, int value, int direction) {
+    Zone& zone = zones_[static_cast<std::size_t>(index)];
+    const bool celsius = terminal_.engine().Cooling->GetCelsiusFlag();
+    const int range = Whole(zone.temp->GetTempRange().value_or(cooling::Number(0)));
+    ui::Point bounds = LowHighRange(index, celsius);
+    if (index != kZoneCpu) {
+        bounds = {zone.low->GetMinRange().value_or(bounds.x),
+                  zone.low->GetMaxRange().value_or(bounds.y)};
+    }
+    if (direction > 0 && value < bounds.y - range) {
+        ++value;
+    } else if (direction < 0 && value > bounds.x) {
+        --value;
+    }
+    zone.temp->SetTempLow(cooling::Number(value), zone.kind);
+    Unpreset();
+    zone.high->SetValue(value + range);
+    return value;
+}
+
+int TerminalCooling::HighIncrementer(int index, int value, int direction) {
+    Zone& zone = zones_[static_cast<std::size_t>(index)];
+    const bool celsius = terminal_.engine().Cooling->GetCelsiusFlag();
+    const int low = QString::fromStdString(zone.low->EntryText()).toInt();
+    std::optional<cooling::Number> result;
+    if (direction > 0) {
+        const int limit = index == kZoneCpu
+                              ? CpuMax(celsius)
+                              : zone.low->GetMaxRange().value_or(LowHighRange(index, celsius).y);
+        result = zone.temp->IncrementTempHigh(cooling::Number(limit), zone.kind);
+    } else if (direction < 0) {
+        result = zone.temp->DecrementTempHigh(zone.kind);
+    } else {
+        zone.temp->SetTempRange(cooling::Number(value - low));
+        result = cooling::Number(value);
+    }
+    Unpreset();
+    return result ? Whole(*result) : value;
+}
+
+int TerminalCooling::CpuAllOnIncrementer(int value, int direction) {
+    Zone& zone = zones_[kZoneCpu];
+    const ui::Point bounds = AllRange(kZoneCpu, terminal_.engine().Cooling->GetCelsiusFlag());
+    if (direction > 0 && value < bounds.y) {
+        ++value;
+    } else if (direction < 0 && value > bounds.x) {
+        --value;
+    }
+    zone.temp->SetTempAllOn(cooling::Number(value), zone.kind);
+    Unpreset();
+    return value;
+}
+
+void TerminalCooling::SwapZoneTexts(bool off) {
+    for (int index : {kZoneA, kZoneB}) {
+        const Zone& zone = zones_[static_cast<std::size_t>(index)];
+        if (zone.temp == nullptr) {
+            continue;
+        }
+        ui::Page& page = terminal_.PageOf(zone.page);
+        if (off) {
+            page.ReplaceObject(zone.slowText, zone.offText);
+        } else {
+            page.ReplaceObject(zone.offText, zone.slowText);
+        }
+    }
+}
+
+void TerminalCooling::SetOffString() {
+    SwapZoneTexts(true);
+    CoolingPageRender();
+    engine::QMONEngine& engine = terminal_.engine();
+    engine.Cooling->SetMinOff(cooling::Number(0));
+    engine.CMOS->Question(engine::Lowest_Fan_Speed_UQI).QuestionGUIValue = 1;
+    Unpreset();
+}
+
+void TerminalCooling::SetLowString() {
+    SwapZoneTexts(false);
+    CoolingPageRender();
+    engine::QMONEngine& engine = terminal_.engine();
+    engine.Cooling->SetMinOff(cooling::Number(1));
+    engine.CMOS->Question(engine::Lowest_Fan_Speed_UQI).QuestionGUIValue = 0;
+    Unpreset();
+}
+
+void TerminalCooling::BuildPreferences(ui::Page& page) {
+    ui::Button* celsius = terminal_.MakeButton("PREF_CELSIUS_BUTTON", "PreferenceTab");
+    ui::Button* fahrenheit = terminal_.MakeButton("PREF_FAHRENHEIT_BUTTON", "PreferenceTab");
+    const auto member = [this](ui::Button* button, void (TerminalCooling::*action)()) {
+        return ui::ButtonSetMember{button,
+                                   [this, action](ui::CanvasEvent*, const std::any&) {
+                                       terminal_.Guard([this, action] { (this->*action)(); });
+                                   },
+                                   {}};
+    };
+    unitSet_ = std::make_unique<ui::ButtonSet>(std::vector<ui::ButtonSetMember>{
+        member(celsius, &TerminalCooling::EnableCelsiusMode),
+        member(fahrenheit, &TerminalCooling::EnableFahrenheitMode)});
+    unitSet_->SetActive(terminal_.engine().Cooling->GetCelsiusFlag() ? celsius : fahrenheit);
+    page.AddObject(
+        terminal_.Object("CELSIUS_LABEL", "STRING", "PreferenceTab", TextArgs(_("Celsius"))));
+    page.AddObject(
+        terminal_.Object("FAHRENHEIT_LABEL", "STRING", "PreferenceTab", TextArgs(_("Fahrenheit"))));
+    page.AddObject(unitSet_.get());
+}
+
+void TerminalCooling::ApplyRanges(bool celsius) {
+    for (int index = 0; index < 3; ++index) {
+        const Zone& zone = zones_[static_cast<std::size_t>(index)];
+        if (zone.temp == nullptr) {
+            continue;
+        }
+        if (!zone.locked) {
+            zone.low->UpdateRange(LowHighRange(index, celsius));
+            zone.high->UpdateRange(LowHighRange(index, celsius));
+        }
+        zone.all->UpdateRange(AllRange(index, celsius));
+    }
+}
+
+void TerminalCooling::EnableCelsiusMode() {
+    terminal_.engine().MessageHandler(engine::DATA_CHANGE, engine::CELSIUS_FAHRENHEIT, 1);
+    ApplyRanges(true);
+    TextBoxesSetDefaults();
+}
+
+void TerminalCooling::EnableFahrenheitMode() {
+    terminal_.engine().MessageHandler(engine::DATA_CHANGE, engine::CELSIUS_FAHRENHEIT, 0);
+    ApplyRanges(false);
+    TextBoxesSetDefaults();
+}
+
+void TerminalCooling::TextBoxesSetDefaults() {
+    for (const Zone& zone : zones_) {
+        if (zone.temp == nullptr) {
+            continue;
+        }
+        if (!zone.locked) {
+            const int low = Whole(zone.temp->GetTempLow(zone.kind));
+            zone.low->SetValue(low);
+            zone.high->SetValue(low +
+                                Whole(zone.temp->GetTempRange().value_or(cooling::Number(0))));
+        }
+        zone.all->SetValue(Whole(zone.temp->GetTempAllOn(zone.kind)));
+    }
+}
+
+void TerminalCooling::RedetectFans() {
+    terminal_.engine().Cooling->SetFanRedetect();
+    terminal_.services().dialogs->ShowInformation(
+        _("Redetect Fans"),
+        _("The fans in your system will be redetected after your system is restarted."));
 }
 
 void TerminalCooling::CoolingPageRender() {

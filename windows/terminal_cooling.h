@@ -4,15 +4,28 @@
 // shown while the zone's fans are manual. Also the switching between the two when the fan
 // tray changes fan modes, and the rollback points of the cooling controls.
 
+#include "cooling/number.h"
 #include "ui/button.h"
+#include "ui/controls.h"
+#include "ui/page.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace qmon::cooling {
+class Temp;
+}
+
 namespace qmon::windows {
 
 class Terminal;
+
+// The fan lists of zones A and B by chipset and form factor.
+std::pair<std::string, std::string> ZoneFanLists(const std::string& chipset,
+                                                 std::uint32_t formFactor);
 
 class TerminalCooling {
 public:
@@ -29,6 +42,8 @@ public:
     std::vector<std::string> ZonePageOrder() const;
     // Builds the cooling screen and the zone pages' widgets.
     void Build();
+    // The unit switch and fan redetection of the preferences page.
+    void BuildPreferences(ui::Page& page);
 
     // The current cooling values become the values Cancel Changes returns to.
     void TakeRollbackPoints();
@@ -44,6 +59,37 @@ public:
     void CpuZoneUpdater(int value);
     void SystemZoneUpdater(int value);
 
+    // The counters of the zone boxes: (value, direction +1/-1/0, unused maximum) -> value.
+    enum ZoneIndex { kZoneA = 0, kZoneB = 1, kZoneCpu = 2 };
+    int LowIncrementer(int zone, int value, int direction);
+    int HighIncrementer(int zone, int value, int direction);
+    int CpuAllOnIncrementer(int value, int direction);
+
+    // Chassis fans off below Low Temp (ticked) or at their minimum (cleared).
+    void SetOffString();
+    void SetLowString();
+    void EnableCelsiusMode();
+    void EnableFahrenheitMode();
+    // Reloads every zone box from the cooling model.
+    void TextBoxesSetDefaults();
+    void RedetectFans();
+
+    struct Zone {
+        std::int32_t sensor = 0;
+        const char* page = "";
+        cooling::Temp* temp = nullptr;
+        bool locked = false;
+        int kind = 0;
+        ui::TBox* low = nullptr;
+        ui::TBox* high = nullptr;
+        ui::TBox* all = nullptr;
+        ui::Widget* slowText = nullptr;
+        ui::Widget* offText = nullptr;
+    };
+    const Zone& zone(int index) const { return zones_[static_cast<std::size_t>(index)]; }
+    ui::Button* fanOffCheck() const { return fanOffCheck_; }
+    ui::ButtonSet* unitSet() const { return unitSet_.get(); }
+
     bool HasZoneB() const;
     bool OffsetKind() const;
     int cpuManualMode() const { return cpuManualMode_; }
@@ -51,7 +97,18 @@ public:
     ui::ButtonSet* zoneTabs() const { return zoneTabs_.get(); }
 
 private:
+    void BuildZonePage(int index);
+    void ApplyRanges(bool celsius);
+    ui::Point LowHighRange(int index, bool celsius) const;
+    ui::Point AllRange(int index, bool celsius) const;
+    int CpuMax(bool celsius) const;
+    void SwapZoneTexts(bool off);
+    void Unpreset();
+
     Terminal& terminal_;
+    std::array<Zone, 3> zones_{};
+    ui::Button* fanOffCheck_ = nullptr;
+    std::unique_ptr<ui::ButtonSet> unitSet_;
     int cpuManualMode_ = 0;
     int systemManualMode_ = 0;
     std::unique_ptr<ui::ButtonSet> zoneTabs_;

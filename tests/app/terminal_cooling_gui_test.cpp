@@ -1,0 +1,205 @@
+// The terminal's cooling screen on the virtual board, offscreen: the zone boxes against the
+// board's zone limits, the chassis-fan-off switch, the temperature unit and the zone kinds.
+
+#include "terminal_test_support.h"
+
+#include "cooling/cooling.h"
+#include "engine/cmos.h"
+#include "engine/uqi.h"
+#include "windows/terminal_cooling.h"
+#include "windows/terminal_tuning.h"
+
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace qmon::app::testing {
+namespace {
+
+using windows::TerminalCooling;
+using TerminalCoolingTest = AppHarness;
+
+std::array<board::ZoneState, board::kZones> BoardZones(const std::string& dir) {
+    board::Session session(dir, false);
+    return session.state().zones;
+}
+
+void ClickArrow(QToolButton* arrow) {
+    const QPoint centre = arrow->rect().center();
+    SendMouse(arrow, QEvent::MouseButtonPress, centre);
+    SendMouse(arrow, QEvent::MouseButtonRelease, centre);
+}
+
+int Shown(ui::TBox* box) {
+    return box->SpinBox()->value();
+}
+
+void OpenCooling(Application& a) {
+    windows::Terminal& terminal = *a.terminal();
+    ClickTag(*terminal.canvas(), "TUNE_TAB");
+    ASSERT_TRUE(SlideEnded(terminal));
+}
+
+TEST_F(TerminalCoolingTest, ZoneABoxesMoveTheBoardsZoneLimitsAndCancelSetsThemBack) {
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    OpenCooling(a);
+    ClickTag(*terminal.canvas(), "ZONE_A_TAB_event");
+    const TerminalCooling::Zone& zone = terminal.cooling().zone(TerminalCooling::kZoneA);
+    ASSERT_NE(zone.low, nullptr);
+    const auto before = BoardZones(boardDir());
+    const int low = Shown(zone.low);
+    const int high = Shown(zone.high);
+
+    ClickArrow(zone.low->UpButton());
+    EXPECT_EQ(Shown(zone.low), low + 1);
+    EXPECT_EQ(Shown(zone.high), high + 1);
+    auto after = BoardZones(boardDir());
+    int changed = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (after[i].low != before[i].low) {
+            ++changed;
+            EXPECT_EQ(after[i].low, low + 1);
+            EXPECT_EQ(after[i].range, before[i].range);
+        }
+    }
+    EXPECT_EQ(changed, 1);
+    GrabForPeople(terminal, "terminal-zone-a");
+
+    // High up widens the zone's range on the board, by one step of its list.
+    ClickArrow(zone.high->UpButton());
+    after = BoardZones(boardDir());
+    bool widened = false;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        widened = widened || after[i].range > before[i].range;
+    }
+    EXPECT_TRUE(widened);
+    EXPECT_GT(Shown(zone.high), high + 1);
+
+    dialogs.PushAnswer(true);
+    ClickTag(*terminal.canvas(), "SAVE_CANCEL_CHANGES_BTN");
+    const auto restored = BoardZones(boardDir());
+    for (std::size_t i = 0; i < restored.size(); ++i) {
+        EXPECT_EQ(restored[i].low, before[i].low) << i;
+        EXPECT_EQ(restored[i].range, before[i].range) << i;
+    }
+    EXPECT_EQ(Shown(zone.low), low);
+    EXPECT_EQ(Shown(zone.high), high);
+}
+
+TEST_F(TerminalCoolingTest, TheLowBoxStopsWhereHighWouldPassTheMaximum) {
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    OpenCooling(a);
+    ClickTag(*terminal.canvas(), "ZONE_A_TAB_event");
+    const TerminalCooling::Zone& zone = terminal.cooling().zone(TerminalCooling::kZoneA);
+    const int range = Shown(zone.high) - Shown(zone.low);
+    // One below the top, then the arrow: the last step goes through, the next one not.
+    const int top = 110 - range;
+    zone.low->SpinBox()->setValue(top - 1);
+    ClickArrow(zone.low->UpButton());
+    EXPECT_EQ(Shown(zone.low), top);
+    ClickArrow(zone.low->UpButton());
+    EXPECT_EQ(Shown(zone.low), top);
+    int atTop = 0;
+    for (const board::ZoneState& state : BoardZones(boardDir())) {
+        atTop += state.low == top ? 1 : 0;
+    }
+    EXPECT_EQ(atTop, 1);
+}
+
+TEST_F(TerminalCoolingTest, TickingChassisFansOffSwapsTheTextsAndMakesTheQuestionPending) {
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    ASSERT_TRUE(a.engine().Cooling->GetMinOff());
+    OpenCooling(a);
+    ClickTag(*terminal.canvas(), "ZONE_A_TAB_event");
+    EXPECT_FALSE(ItemWithTag(*terminal.canvas(), "OFF_TEMP_STR"));
+    ClickTag(*terminal.canvas(), "FAN_OFF_CHECK");
+    EXPECT_FALSE(a.engine().Cooling->GetMinOff());
+    EXPECT_EQ(a.engine().CMOS->Question(engine::Lowest_Fan_Speed_UQI).QuestionGUIValue.load(), 1u);
+    ClickTag(*terminal.canvas(), "ZONE_A_TAB_event");
+    const auto spinning = ItemWithTag(*terminal.canvas(), "OFF_TEMP_STR");
+    ASSERT_TRUE(spinning);
+    EXPECT_EQ(spinning->text, "As temperature exceeds Low Temp fans\nwill start spinning");
+    GrabForPeople(terminal, "terminal-zone-a-fans-off");
+
+    ClickTag(*terminal.canvas(), "FAN_OFF_CHECK");
+    EXPECT_TRUE(a.engine().Cooling->GetMinOff());
+    EXPECT_EQ(a.engine().CMOS->Question(engine::Lowest_Fan_Speed_UQI).QuestionGUIValue.load(), 0u);
+}
+
+TEST_F(TerminalCoolingTest, FahrenheitGivesNewRangesAndConvertedValues) {
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    const TerminalCooling::Zone& zone = terminal.cooling().zone(TerminalCooling::kZoneA);
+    const int lowCelsius = Shown(zone.low);
+    ClickTag(*terminal.canvas(), "PREF_TAB");
+    ASSERT_TRUE(SlideEnded(terminal));
+    ClickTag(*terminal.canvas(), "PREF_FAHRENHEIT_BUTTON");
+    EXPECT_FALSE(a.engine().Cooling->GetCelsiusFlag());
+    EXPECT_EQ(zone.low->GetMinRange(), 32);
+    EXPECT_EQ(zone.low->GetMaxRange(), 230);
+    EXPECT_EQ(Shown(zone.low), lowCelsius * 9 / 5 + 32);
+    ClickTag(*terminal.canvas(), "PREF_CELSIUS_BUTTON");
+    EXPECT_EQ(Shown(zone.low), lowCelsius);
+    EXPECT_EQ(zone.low->GetMaxRange(), 110);
+}
+
+struct KindCase {
+    const char* profile;
+    const char* lowText;
+    bool zoneBLocked;
+};
+
+class TerminalZoneKindTest : public AppHarness, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(TerminalZoneKindTest, TheProcessorZoneSpeaksOfItsKindAndLockedZonesShowLocked) {
+    const KindCase& c = GetParam();
+    MakeBoard(c.profile);
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    OpenCooling(a);
+    auto* lowText = dynamic_cast<ui::TextString*>(WidgetTagged(a, "CpuZoneTab", "LOW_TEMP_STR"));
+    ASSERT_NE(lowText, nullptr);
+    EXPECT_EQ(lowText->Text(), c.lowText);
+    const TerminalCooling::Zone& cpu = terminal.cooling().zone(TerminalCooling::kZoneCpu);
+    if (std::string(c.lowText) == "Low TCC Offset:") {
+        // Offsets are negative; the All Fans on box stops at 0 and may go down to -99.
+        EXPECT_LT(Shown(cpu.all), 0);
+        cpu.all->SpinBox()->setValue(-1);
+        ClickArrow(cpu.all->UpButton());
+        ClickArrow(cpu.all->UpButton());
+        EXPECT_EQ(Shown(cpu.all), 0);
+        cpu.all->SpinBox()->setValue(-98);
+        ClickArrow(cpu.all->DownButton());
+        ClickArrow(cpu.all->DownButton());
+        EXPECT_EQ(Shown(cpu.all), -99);
+    }
+    const TerminalCooling::Zone& zoneB = terminal.cooling().zone(TerminalCooling::kZoneB);
+    EXPECT_EQ(zoneB.locked, c.zoneBLocked);
+    if (c.zoneBLocked) {
+        EXPECT_EQ(zoneB.low, nullptr);
+        EXPECT_NE(zoneB.all, nullptr);
+        ClickTag(*terminal.canvas(), "ZONE_B_TAB_event");
+        auto* locked =
+            dynamic_cast<ui::TextString*>(WidgetTagged(a, "ZoneBTab", "LOW_TEMP_LOCKED"));
+        ASSERT_NE(locked, nullptr);
+        EXPECT_EQ(locked->Text(), "Locked");
+        EXPECT_TRUE(ItemWithTag(*terminal.canvas(), "LOW_TEMP_LOCKED"));
+    }
+    GrabForPeople(terminal, std::string("terminal-cooling-") + c.profile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, TerminalZoneKindTest,
+                         ::testing::Values(KindCase{"DB75220B", "Low Temp:", false},
+                                           KindCase{"KS77240B", "Low TCC Offset:", true},
+                                           KindCase{"DQ74210C", "Low Temp:", true}),
+                         [](const auto& info) { return std::string(info.param.profile); });
+
+} // namespace
+} // namespace qmon::app::testing
