@@ -107,7 +107,8 @@ void WindowBase::showEvent(QShowEvent* event) {
 
 void WindowBase::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (onUnmap) {
+    // Minimising unmaps the window too; that is the window group's minimise, not a hide.
+    if (onUnmap && !isMinimized()) {
         onUnmap();
     }
 }
@@ -122,8 +123,8 @@ void WindowBase::moveEvent(QMoveEvent* event) {
 void WindowBase::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
-        if (isMinimized() && onUnmap) {
-            onUnmap();
+        if (isMinimized() && onMinimize) {
+            onMinimize();
         }
         if (onConfigure) {
             onConfigure();

@@ -58,6 +58,7 @@ public:
     std::function<void()> onUnmap;
     std::function<void()> onFocusIn;
     std::function<void()> onConfigure;
+    std::function<void()> onMinimize;
 
 protected:
     void showEvent(QShowEvent* event) override;

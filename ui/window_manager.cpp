@@ -2,12 +2,55 @@
 
 #include "platform/error.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 namespace qmon::ui {
 
 namespace {
+
 constexpr const char* kWindowManagerError = "WindowManagerError";
+constexpr int kPositionLimit = 100000;
+
+std::optional<Point> RememberedPosition(const platform::Registry* registry) {
+    if (registry == nullptr) {
+        return std::nullopt;
+    }
+    try {
+        return ParseWindowPosition(registry->GetString(platform::kAppKey, kWindowPositionValue));
+    } catch (const Error&) {
+        return std::nullopt; // never saved, or not a text: the start-up's position
+    }
+}
+
+std::optional<int> ParseCoordinate(std::string_view text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value < -kPositionLimit || value > kPositionLimit) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<Point> ParseWindowPosition(const std::string& text) {
+    const auto comma = text.find(',');
+    if (comma == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string_view view(text);
+    const auto x = ParseCoordinate(view.substr(0, comma));
+    const auto y = ParseCoordinate(view.substr(comma + 1));
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    return Point{*x, *y};
 }
 
 WManager::WManager(ThreadManager* threadMgr) : threadMgr_(threadMgr) {}
@@ -17,7 +60,7 @@ void WManager::RegisterMasterWindow(WindowBase* window, Point loc) {
         throw Error(kWindowManagerError, "A master has already been set up.");
     }
     master_ = window;
-    masterloc_ = loc;
+    masterloc_ = RememberedPosition(positionStore_).value_or(loc);
     master_->SetDrawRequest([this] { return requestDraw(); });
     BindEvents(window);
     window->DrawMe(kOffScreen);
@@ -64,6 +107,7 @@ void WManager::BindEvents(WindowBase* window) {
     window->onUnmap = [this, window] { UnmapEvent(window); };
     window->onFocusIn = [this, window] { FocusInEvent(window); };
     window->onConfigure = [this, window] { ConfigureEvent(window); };
+    window->onMinimize = [this, window] { MinimizeEvent(window); };
 }
 
 // Drawers lie just below the master: raise each of them, then the master above them.
@@ -79,9 +123,17 @@ void WManager::MasterFocusRule() {
 }
 
 void WManager::MapEvent(WindowBase* window) {
+    if (window == master_ && !placed_) {
+        placed_ = true;
+        KeepOnScreen();
+    }
     window->MappedDraw();
     window->DrawMe(masterloc_);
     if (window == master_) {
+        // Restored by the window manager: the drawers come back with the master.
+        if (master_->IsNormalState()) {
+            RestoreSlaves();
+        }
         MasterFocusRule();
     } else {
         master_->activateWindow();
@@ -110,6 +162,23 @@ void WManager::ConfigureEvent(WindowBase* window) {
     if (window != master_ || !master_->IsNormalState()) {
         return;
     }
+    RestoreSlaves();
+}
+
+// The group is minimised as one: the drawers go with the master (and, with no window manager
+// to iconify anything, stay where they are, as the master does).
+void WManager::MinimizeEvent(WindowBase* window) {
+    if (window != master_) {
+        return;
+    }
+    for (TrayWindow* slave : slaves_) {
+        if (slave->isVisible() && !slave->isMinimized()) {
+            slave->showMinimized();
+        }
+    }
+}
+
+void WManager::RestoreSlaves() {
     bool restored = false;
     for (TrayWindow* slave : slaves_) {
         if (!slave->IsNormalState()) {
@@ -124,8 +193,62 @@ void WManager::ConfigureEvent(WindowBase* window) {
     }
 }
 
+void WManager::KeepOnScreen() {
+    const QPoint at(masterloc_.x, masterloc_.y);
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QRect main(at, QSize(master_->Width(), master_->Height()));
+    QRect group = main;
+    for (const TrayWindow* slave : slaves_) {
+        for (const Point& offset : {slave->Path.empty() ? Point{} : slave->Path.front(),
+                                    slave->Path.empty() ? Point{} : slave->Path.back()}) {
+            group |= QRect(at + QPoint(offset.x, offset.y), QSize(slave->Width(), slave->Height()));
+        }
+    }
+    // Shift the group into the area; where it does not fit, the master's own corner wins.
+    auto shift = [](int low, int high, int areaLow, int areaHigh, int mainLow, int mainHigh) {
+        int d = 0;
+        if (high > areaHigh) {
+            d = areaHigh - high;
+        }
+        if (low + d < areaLow) {
+            d = areaLow - low;
+        }
+        if (mainHigh + d > areaHigh) {
+            d = areaHigh - mainHigh;
+        }
+        if (mainLow + d < areaLow) {
+            d = areaLow - mainLow;
+        }
+        return d;
+    };
+    masterloc_.x +=
+        shift(group.left(), group.right(), area.left(), area.right(), main.left(), main.right());
+    masterloc_.y +=
+        shift(group.top(), group.bottom(), area.top(), area.bottom(), main.top(), main.bottom());
+}
+
+void WManager::SavePosition() const {
+    if (positionStore_ == nullptr) {
+        return;
+    }
+    try {
+        positionStore_->SetValue(platform::kAppKey, kWindowPositionValue,
+                                 std::to_string(masterloc_.x) + "," + std::to_string(masterloc_.y));
+    } catch (const Error&) {
+        // A position that cannot be kept only means the next start uses the default one.
+    }
+}
+
 void WManager::MouseDown(const CanvasEvent& event) {
     dragStatus_ = 1;
+    dragMoved_ = false;
     lastPointer_ = {event.xRoot, event.yRoot};
 }
 
@@ -144,11 +267,16 @@ void WManager::Motion(const CanvasEvent& event) {
     lastPointer_.y += dy;
     masterloc_.x += dx;
     masterloc_.y += dy;
+    dragMoved_ = dragMoved_ || dx != 0 || dy != 0;
     MoveWindows();
 }
 
 void WManager::MouseUp(const CanvasEvent&) {
     dragStatus_ = 0;
+    if (dragMoved_) {
+        dragMoved_ = false;
+        SavePosition();
+    }
 }
 
 } // namespace qmon::ui

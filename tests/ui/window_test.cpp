@@ -7,8 +7,14 @@
 #include "ui_test_support.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <atomic>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -205,7 +211,7 @@ TEST_F(WindowGroupTest, DrawerSlidesReversesAndStopsAtItsEnds) {
     EXPECT_EQ(tray->loc, last);
 }
 
-TEST_F(WindowGroupTest, IconifyHidesDrawersAndRestoreBringsThemBack) {
+TEST_F(WindowGroupTest, MinimisingTakesTheDrawersAlongAndRestoringBringsThemBack) {
     group.RegisterMasterWindow(&master, {100, 350});
     group.RegisterSlaveWindow(tray.get());
     master.show();
@@ -213,13 +219,78 @@ TEST_F(WindowGroupTest, IconifyHidesDrawersAndRestoreBringsThemBack) {
     ProcessEvents();
     master.showMinimized();
     ProcessEvents();
-    EXPECT_FALSE(tray->isVisible());
-    EXPECT_FALSE(tray->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(tray->isMinimized()); // with the group, not withdrawn for good
     master.showNormal();
     ProcessEvents();
-    EXPECT_TRUE(tray->isVisible());
+    EXPECT_TRUE(tray->IsNormalState());
     EXPECT_TRUE(tray->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(tray->pos(), QPoint(100, 350));
+    // The fan button still moves a drawer that is shown.
+    tray->OpenDrawer();
+    ASSERT_TRUE(testing::WaitFor([&] { return tray->loc == int(tray->Path.size()) - 1; }));
+    EXPECT_TRUE(tray->isVisible());
+
+    // Hidden with the master (not minimised), the drawers come back with it too.
+    master.hide();
+    ProcessEvents();
+    EXPECT_FALSE(tray->isVisible());
+    master.show();
+    ProcessEvents();
+    EXPECT_TRUE(tray->IsNormalState());
+}
+
+TEST_F(WindowGroupTest, TheGroupStartsWhollyOnTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // Placed so that the main window hangs over the bottom right corner.
+    group.RegisterMasterWindow(&master, {area.right() - 50, area.bottom() - 20});
+    group.RegisterSlaveWindow(tray.get());
+    master.show();
+    tray->show();
+    ProcessEvents();
+    const Point at = group.masterloc();
+    EXPECT_TRUE(area.contains(QRect(at.x, at.y, 200, 100)));
+    const Point open = tray->Path.back();
+    EXPECT_TRUE(area.contains(QRect(at.x + open.x, at.y + open.y, 150, 80)))
+        << "the open drawer lies off the screen";
+    EXPECT_EQ(master.pos(), QPoint(at.x, at.y));
+}
+
+TEST_F(WindowGroupTest, WhereTheUserLeftTheGroupIsWhereItStartsNextTime) {
+    auto registry = platform::MakeMemoryRegistry();
+    registry->CreateKey(platform::kAppKey);
+    group.RememberPositionIn(*registry);
+    group.RegisterMasterWindow(&master, {100, 350});
+    group.RegisterSlaveWindow(tray.get());
+    group.SetupWindowDrag(master.canvas(), "drag");
+    master.show();
+    tray->show();
+    ProcessEvents();
+    Pointer pointer(*master.canvas());
+    pointer.MoveTo(10, 10);
+    pointer.Press();
+    pointer.MoveTo(40, 25);
+    pointer.Release();
+    EXPECT_EQ(registry->GetString(platform::kAppKey, kWindowPositionValue), "130,365");
+
+    WindowBase next;
+    next.Initialize(SolidImage(200, 100, Qt::darkGray), &pool);
+    WManager nextGroup(&pool);
+    nextGroup.RememberPositionIn(*registry);
+    nextGroup.RegisterMasterWindow(&next, {100, 350});
+    EXPECT_EQ(nextGroup.masterloc(), (Point{130, 365}));
+}
+
+TEST(WindowPosition, OnlyTwoWholeNumbersInRangeAreAPosition) {
+    const std::vector<std::pair<std::string, std::optional<Point>>> cases = {
+        {"130,365", Point{130, 365}}, {"-1920,0", Point{-1920, 0}},
+        {"", std::nullopt},           {"130", std::nullopt},
+        {"130,", std::nullopt},       {"1,2,3", std::nullopt},
+        {" 1,2", std::nullopt},       {"1.5,2", std::nullopt},
+        {"100001,0", std::nullopt},   {"99999999999999999999,0", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(ParseWindowPosition(text), expected) << text;
+    }
 }
 
 } // namespace
