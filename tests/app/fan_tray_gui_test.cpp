@@ -301,5 +301,64 @@ TEST_F(FanTrayTest, TheThermalGuardHandsAHotZonesFansBackToAutomatic) {
     (void)a;
 }
 
+// The same on the simulated board as time goes by: the processor fan held at its minimum
+// under full load heats the processor zone until it reaches its All Fans On limit, and then
+// the guard hands the fan back to the controller.
+TEST_F(FanTrayTest, TheThermalGuardActsAsTheProcessorHeatsUp) {
+    Application& a = StartOk();
+    windows::FanTray& tray = *a.fanTray();
+    {
+        board::Session session(boardDir(), false);
+        session.state().timeSource = "manual";
+        session.state().manualTime = 1000;
+        session.state().modelTime = 1000;
+        session.state().load = "1";
+        session.Touch();
+        session.Commit();
+    }
+    ClickTag(*tray.canvas(), "MANUAL_BUTTON");
+    cooling::Fan* fan = a.engine().Cooling->FindFan(cooling::SENSOR_VFAN1);
+    ASSERT_NE(fan, nullptr);
+    fan->SetCurrentPwmDutyPercent(0); // held at the controller's minimum
+    ASSERT_EQ(BoardFan(boardDir(), 0).manual, 1);
+    // A limit a few degrees above the processor zone's temperature now.
+    cooling::Temp* zone = a.engine().Cooling->FindTemp(cooling::SENSOR_TEMP_CPU);
+    ASSERT_NE(zone, nullptr);
+    const double start = [&] {
+        board::Session session(boardDir());
+        session.Commit();
+        return session.state().zones[0].temperature;
+    }();
+    const int kind =
+        a.engine().CpuTempIsOffset != 0 ? cooling::TEMP_TYPE_OFFSET : cooling::TEMP_TYPE_ABSOLUTE;
+    ASSERT_EQ(kind, cooling::TEMP_TYPE_ABSOLUTE) << "the default board reads absolute degrees";
+    const int limit = static_cast<int>(start) + 4;
+    zone->SetTempAllOnCelsius(limit, kind);
+
+    bool switched = false;
+    double temperature = start;
+    for (int minute = 0; minute < 60 && !switched; ++minute) {
+        {
+            board::Session session(boardDir()); // runs the model up to the new time
+            session.state().manualTime += 60;
+            session.Touch();
+            session.Commit();
+        }
+        {
+            board::Session session(boardDir());
+            session.Commit();
+            temperature = session.state().zones[0].temperature;
+        }
+        tray.GuardFans();
+        switched = BoardFan(boardDir(), 0).manual == 0;
+        if (!switched) {
+            EXPECT_LT(temperature, limit) << "hot enough, yet still held by hand";
+        }
+    }
+    ASSERT_TRUE(switched) << "the processor zone never reached " << limit << " from " << start;
+    EXPECT_GE(temperature, limit);
+    EXPECT_EQ(tray.cpuSet()->activeButton(), tray.button("AUTO_BUTTON"));
+}
+
 } // namespace
 } // namespace qmon::app::testing
