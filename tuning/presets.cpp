@@ -22,6 +22,8 @@ namespace {
 constexpr const char* kWriteError = "Not able to write data to file";
 
 constexpr std::int64_t kMaxZoneCelsius = 110;
+// The preset file as the install step lays it out in the install directory.
+constexpr const char* kInstalledPresetFile = "QMON.ini";
 // The program's error log in the working directory.
 constexpr const char* kProgramLog = "error.out";
 constexpr std::int64_t kMinCpuOffset = -99;
@@ -103,7 +105,9 @@ void Presets::GetDataFromRegistry() {
 
 void Presets::LoadPresetFromConfig() {
     GetDataFromRegistry();
-    Config = PresetFile::ReadOrEmpty(config_file_).ToConfig();
+    // The built-in presets come from the installed copy when the user's file lacks them.
+    Config =
+        ReadWithFactoryPresets(config_file_, install_dir_ + "/" + kInstalledPresetFile).ToConfig();
 }
 
 const std::string& Presets::Value(const std::string& key) const {

@@ -360,6 +360,21 @@ TEST_F(PresetsTest, MissingKeysAndBadFilesGiveClearErrors) {
     }
 }
 
+// The built-in presets are taken from the installed copy when the user's file lacks them;
+// the user's own sections stay the user's.
+TEST_F(PresetsTest, BuiltInPresetsComeFromTheInstalledCopyWhenTheUsersFileLacksThem) {
+    const std::string user = dir + "/user.ini";
+    platform::WriteFileAtomically(user, "[preset one]\ncpufanmanualmode = 0\n");
+    registry->SetValue(platform::kAppKey, "ConfigFile", user);
+    test::FakeFanController state;
+    state.low = {50, 30, 30};
+    Build("KR77210W", state);
+    EXPECT_EQ(presets->LoadPreset(PRESET_HIGH_MODE_ID), std::make_pair(false, false));
+    EXPECT_EQ(test::Controller().low[1], 40); // zone A of preset high
+    EXPECT_THROW(presets->LoadPreset(PRESET_ONE_ID), Error) << "the user's own, incomplete";
+    EXPECT_EQ(platform::ReadWholeFile(user), "[preset one]\ncpufanmanualmode = 0\n");
+}
+
 TEST_F(PresetsTest, StoringNeedsTheFileAndItsSection) {
     Build();
     platform::WriteFileAtomically(path, "[preset two]\nbimode = 0\n");
