@@ -521,8 +521,15 @@ void Presets::InitPresetSettingsToConfig(const std::string& chipset, std::uint32
         {cooling::SENSOR_TEMP_ZONE_2, "temp2", "ZoneA"},
         {cooling::SENSOR_TEMP_ZONE_3, "temp3", "ZoneB"},
     };
+    bool changed = false;
     for (const auto& entry : PresetSections()) {
         const std::string& section = entry.second;
+        // A section the file lacks (or a file that is missing) is left as it is: the user is
+        // told when the preset is used, and the start of the program goes on.
+        if (!file.HasSection(section)) {
+            continue;
+        }
+        changed = true;
         for (cooling::Temp* temp : cooling_.TempList()) {
             for (const Zone& zone : zones) {
                 if (temp->SensorID != zone.id) {
@@ -537,7 +544,9 @@ void Presets::InitPresetSettingsToConfig(const std::string& chipset, std::uint32
             }
         }
     }
-    WriteConfigDataToFile(config_file_, file);
+    if (changed) {
+        WriteConfigDataToFile(config_file_, file);
+    }
 }
 
 } // namespace qmon::tuning

@@ -78,7 +78,8 @@ public:
     // replaced only after every value is set; any failure leaves it unchanged.
     void SavePresetToConfig(int number);
     // First run: the temperature keys of all six presets from the table of the chipset and
-    // form factor (0 ATX, 1 BTX); other boards leave the file unchanged.
+    // form factor (0 ATX, 1 BTX); other boards leave the file unchanged, and so does a file
+    // that is missing (a section the file lacks is skipped).
     void InitPresetSettingsToConfig(const std::string& chipset, std::uint32_t form_factor);
 
     // The steps, also used by the windows.

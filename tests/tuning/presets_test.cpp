@@ -276,6 +276,15 @@ TEST_F(PresetsTest, FirstRunFillsTheTemperatureKeysFromTheBoardsTable) {
     presets->InitPresetSettingsToConfig("712", 0);
     presets->InitPresetSettingsToConfig("772", 2);
     EXPECT_EQ(platform::ReadWholeFile(path), text);
+
+    // A missing file stays missing and the first run goes on; a lacking section is skipped.
+    std::filesystem::remove(path);
+    EXPECT_NO_THROW(presets->InitPresetSettingsToConfig("772", 0));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    platform::WriteFileAtomically(path, "[preset two]\nbimode = 0\n");
+    presets->InitPresetSettingsToConfig("772", 0);
+    EXPECT_EQ(Key("preset two", "temp2temprange"), "13.33");
+    EXPECT_FALSE(File().HasSection("preset one"));
 }
 
 TEST_F(PresetsTest, KR77220WAppliesTheBaseFrequencyForDefault) {
