@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Whole-process figures of qmon on the default virtual board under Xvfb, beside GKrellM and
-# conky started the same way on the same display in the same run:
-#   - start-up: launch to the first window mapped (median of several launches);
-#   - CPU seconds per minute while monitoring (qmon with its fan tray open);
+# Whole-process figures of qmon on the default virtual board under Xvfb, beside GKrellM,
+# conky and psensor started the same way on the same display in the same run:
+#   - start-up: launch to the program's main window mapped (median of several launches);
+#   - CPU seconds per minute while monitoring (qmon with its fan tray open, then with the
+#     terminal open too);
 #   - peak resident memory.
+# Everything runs in a PID namespace of its own when the machine permits one, so that no
+# other qmon trips the single-instance check; qmon's main window is found by its process and
+# its size, never by its title alone (the "another instance" box has the same title).
 # Usage: bench/desktop_bench.sh [BUILD_DIR]   (default: build-app, else build)
 # BENCH_SECONDS (default 60) sets the monitoring time, BENCH_LAUNCHES (default 7) the number
 # of start-up launches. The comparison programs are installed here, for this benchmark only.
@@ -21,7 +25,7 @@ launches=${BENCH_LAUNCHES:-7}
 if [ -z "${QMON_BENCH_INNER:-}" ]; then
     [ -x "$build/app/qmon" ] || { echo "no qmon in $build (build it first)" >&2; exit 1; }
     need=()
-    for p in gkrellm conky-std xdotool x11-utils xvfb xauth; do
+    for p in gkrellm conky-std psensor xdotool x11-utils xvfb xauth; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
     done
     if [ ${#need[@]} -gt 0 ]; then
@@ -51,7 +55,16 @@ Windows Registry Editor Version 5.00
 REG
     unset QT_QPA_PLATFORM
     export QMON_BENCH_INNER=1 QMON_BENCH_WORK="$work"
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build"
+    # A shell stays the namespace's first process: xvfb-run in that place never hears that
+    # its server is ready.
+    isolate=()
+    if unshare -pf --mount-proc true 2>/dev/null; then
+        isolate=(unshare -pf --mount-proc bash -c '"$@"; exit $?' namespace)
+    else
+        echo "note: no PID namespace permitted here; running beside the machine's processes"
+    fi
+    "${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build"
+    exit $?
 fi
 
 # ---- inside Xvfb -------------------------------------------------------------------
@@ -59,8 +72,13 @@ work=$QMON_BENCH_WORK
 export QMON_BOARD="$work/board" QMON_SYSROOT="$work/board/sysroot"
 export QMON_REGISTRY="$work/registry.reg"
 export HOME="$work/home"
-mkdir -p "$HOME"
+mkdir -p "$HOME/.gkrellm2"
+# A GKrellM that has a configuration shows no first-run introduction.
+touch "$HOME/.gkrellm2/user-config"
 tick=$(getconf CLK_TCK)
+main_size=$(file -L "$work/grfx/mon_bg.qmon" | sed -n 's/.*PNG image data, \([0-9]*\) x \([0-9]*\).*/\1x\2/p')
+# The terminal drawer shows its tab strip only while closed: it is found by its width.
+term_size="$(file -L "$work/grfx/term_bg.qmon" | sed -n 's/.*PNG image data, \([0-9]*\) x .*/\1/p')x*"
 
 now_ms() { date +%s%3N; }
 
@@ -70,13 +88,36 @@ launch() {
     qmon) (cd "$work" && exec ./qmon) >/dev/null 2>&1 & ;;
     gkrellm) gkrellm >/dev/null 2>&1 & ;;
     conky) conky >/dev/null 2>&1 & ;;
+    psensor) psensor >/dev/null 2>&1 & ;;
     esac
     pid=$!
 }
 
+# Ends the program: SIGTERM, and SIGKILL when it is still there 5 s later.
 stop() {
     kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+}
+
+# The viewable top-level window of process $pid whose size ("WxH") matches the pattern, as
+# "id x y"; fails when there is none.
+window_of() {
+    local id info
+    for id in $(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -qx "_NET_WM_PID(CARDINAL) = $pid" || continue
+        info=$(xwininfo -id "$id" 2>/dev/null) || continue
+        grep -q "Map State: IsViewable" <<<"$info" || continue
+        # shellcheck disable=SC2053
+        [[ "$(sed -n 's/^ *Width: //p' <<<"$info")x$(sed -n 's/^ *Height: //p' <<<"$info")" == $1 ]] || continue
+        echo "$id $(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info") $(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")"
+        return 0
+    done
+    return 1
 }
 
 # Waits (at most 30 s) until a window of the program is viewable, looking every 10 ms
@@ -86,7 +127,11 @@ wait_mapped() {
     local by=(--pid "$pid")
     [ "$1" = conky ] && by=(--class Conky)
     for _ in $(seq 1 3000); do
-        xdotool search --onlyvisible "${by[@]}" >/dev/null 2>&1 && return 0
+        if [ "$1" = qmon ]; then
+            window_of "$main_size" >/dev/null && return 0
+        else
+            xdotool search --onlyvisible "${by[@]}" >/dev/null 2>&1 && return 0
+        fi
         kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.01
     done
@@ -127,38 +172,57 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
 
 declare -A START CPU PEAK
-for program in qmon gkrellm conky; do
-    # One launch to warm the caches, then the measured ones.
-    startup_ms "$program" >/dev/null
-    START[$program]=$(for _ in $(seq 1 "$launches"); do startup_ms "$program"; done | median)
-
-    launch_mapped "$program"
-    if [ "$program" = qmon ]; then
-        # Open the fan tray: its button lies at (588, 296) in the window at (100, 350).
+# One monitoring run: sets CPU[$2] and PEAK[$2] for program $1 (label $2).
+monitor() {
+    launch_mapped "$1"
+    if [ "$1" = qmon ]; then
         sleep 1
-        xdotool mousemove 708 666 click 1
+        read -r _ mx my < <(window_of "$main_size")
+        # The fan tray's button lies at (588, 296) in the main window.
+        xdotool mousemove $((mx + 600)) $((my + 306)) click 1
+        if [ "$2" = "qmon+term" ]; then
+            sleep 1
+            # The terminal's open button lies at (10, 6) in its drawer.
+            if read -r _ tx ty < <(window_of "$term_size"); then
+                xdotool mousemove $((tx + 30)) $((ty + 16)) click 1
+            else
+                echo "the terminal drawer was not found" >&2
+            fi
+        fi
     fi
     sleep 5
     before=$(cpu_ticks "$pid")
     sleep "$seconds"
     after=$(cpu_ticks "$pid")
-    CPU[$program]=$(awk -v d=$((after - before)) -v t="$tick" -v s="$seconds" \
+    CPU[$2]=$(awk -v d=$((after - before)) -v t="$tick" -v s="$seconds" \
         'BEGIN {printf "%.3f", d / t * 60 / s}')
-    PEAK[$program]=$(peak_kb "$pid")
+    PEAK[$2]=$(peak_kb "$pid")
     stop
-done
+}
 
-printf '\n%-8s %12s %16s %12s\n' program "start (ms)" "CPU-s / minute" "peak (MB)"
-for program in qmon gkrellm conky; do
-    printf '%-8s %12s %16s %12.1f\n' "$program" "${START[$program]}" "${CPU[$program]}" \
+programs=(qmon gkrellm conky psensor)
+for program in "${programs[@]}"; do
+    # One launch to warm the caches, then the measured ones.
+    startup_ms "$program" >/dev/null
+    START[$program]=$(for _ in $(seq 1 "$launches"); do startup_ms "$program"; done | median)
+    monitor "$program" "$program"
+done
+START[qmon+term]=${START[qmon]}
+monitor qmon qmon+term
+
+printf '\n%-10s %12s %16s %12s\n' program "start (ms)" "CPU-s / minute" "peak (MB)"
+for program in qmon qmon+term gkrellm conky psensor; do
+    printf '%-10s %12s %16s %12.1f\n' "$program" "${START[$program]}" "${CPU[$program]}" \
         "$(awk -v k="${PEAK[$program]}" 'BEGIN {print k / 1024}')"
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
 echo
-for other in gkrellm conky; do
+for other in gkrellm conky psensor; do
     echo "qmon / $other: start $(ratio "${START[qmon]}" "${START[$other]}")," \
         "CPU $(ratio "${CPU[qmon]}" "${CPU[$other]}")," \
         "peak memory $(ratio "${PEAK[qmon]}" "${PEAK[$other]}")"
 done
+echo "qmon with the terminal open / gkrellm: CPU $(ratio "${CPU[qmon+term]}" "${CPU[gkrellm]}")"
 echo
-echo "Goals: CPU per minute <= GKrellM's, start-up < 300 ms median, peak < 64 MB."
+echo "Goals: CPU per minute <= 0.5 x GKrellM's (fan tray open) and <= GKrellM's (terminal"
+echo "open too), peak memory <= 36 MB, start-up to mapped <= GKrellM's."
