@@ -6,6 +6,7 @@
 #include "platform/message_catalog.h"
 #include "ui/slide_path.h"
 #include "windows/terminal_cooling.h"
+#include "windows/terminal_presets.h"
 #include "windows/terminal_reports.h"
 #include "windows/terminal_tuning.h"
 
@@ -57,7 +58,6 @@ Terminal::Terminal(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::
     : ui::TrayWindow(mainWindow, TerminalImage(config, "BKGD_IMG"), thread), engine_(engine),
       config_(config), objectMgr_(objectMgr), services_(CompleteServices(std::move(services))) {
     // 1-2. State, the slide path, the page manager and the pages.
-    curPreset_ = 1;
     openDrawer_ = false;
     hide();
     const int x = (mainWindow->Width() - Width()) / 2;
@@ -65,6 +65,7 @@ Terminal::Terminal(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::
     pageMgr_ = std::make_unique<ui::PManager>(*this, *thread);
     tuning_ = std::make_unique<TerminalTuning>(*this);
     cooling_ = std::make_unique<TerminalCooling>(*this);
+    presets_ = std::make_unique<TerminalPresets>(*this);
     MakePages();
 
     BuildFrame();                  // 3
@@ -75,6 +76,12 @@ Terminal::Terminal(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::
     cooling_->Build();             // 8
     RegisterPages();               // 9
 
+    // 10. The preset number to store, and the preset file of a first start.
+    presets_->StoreTuneSettingsAsPreset(PRESET_MIN_RANGE);
+    if (engine.IsInitialRun() == 1u) {
+        presets_->InitPresetSettings();
+    }
+
     // 11. The fan tray's mode switches swap the zone pages.
     engine.RegisterMessageHandler(
         engine::DATA_CHANGE, engine::AUTO_MAN_CPU_FAN,
@@ -82,6 +89,10 @@ Terminal::Terminal(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::
     engine.RegisterMessageHandler(
         engine::DATA_CHANGE, engine::AUTO_MAN_SYS_FAN,
         [this](std::optional<int> value) { cooling_->SystemZoneUpdater(value.value_or(0)); });
+
+    engine.RegisterMessageHandler(engine::DATA_CHANGE, engine::PRESET, [this](std::optional<int>) {
+        Guard([this] { presets_->TerminalUpdate(); });
+    });
 
     pageMgr_->InitPages(); // 12
     tuning_->ApplyNow();   // 13
@@ -201,6 +212,7 @@ void Terminal::BuildTunePage() {
     tuneTabs_->SetActive(coolingTab);
     page.AddObject(tuneTabs_.get());
     tuning_->BuildTuneButtons(page);
+    presets_->BuildStoreTune(page);
 }
 
 void Terminal::BuildReportButtons() {
@@ -246,6 +258,7 @@ void Terminal::BuildPreferencesPage() {
     page.AddObject(Object("VERSION_NUMBER_APP_STR", "STRING", "PreferenceTab",
                           TextArgs(_("Version: ") + VERSION_STRING_MAIN_APPLICATION)));
     cooling_->BuildPreferences(page);
+    presets_->BuildPowerStepping(page);
 }
 
 void Terminal::AddPage(const std::string& tag, const std::optional<std::string>& parent,

@@ -9,8 +9,8 @@
 // TerminalCooling. Everything runs on the GUI thread: the terminal gives the worker pool no
 // periodic work.
 
-#include "app/thread_manager.h"
 #include "engine/qmon_engine.h"
+#include "platform/threads/thread_manager.h"
 #include "ui/button.h"
 #include "ui/object_manager.h"
 #include "ui/page.h"
@@ -29,6 +29,7 @@
 namespace qmon::windows {
 
 class TerminalCooling;
+class TerminalPresets;
 class TerminalTuning;
 
 inline constexpr const char* APPLICATION_NAME_STRING = "Orvane(R) Halvoria";
@@ -79,6 +80,7 @@ public:
     const WindowServices& services() const { return services_; }
     TerminalTuning& tuning() const { return *tuning_; }
     TerminalCooling& cooling() const { return *cooling_; }
+    TerminalPresets& presets() const { return *presets_; }
     // The page object of `tag`; throws when there is none.
     ui::Page& PageOf(const std::string& tag) const;
     // Builds a widget of `section` through the object manager.
@@ -116,7 +118,6 @@ private:
 
     std::string page_;
     bool openDrawer_ = false;
-    int curPreset_ = 1;
 
     std::unique_ptr<ui::PManager> pageMgr_;
     std::map<std::string, std::unique_ptr<ui::Page>> pages_;
@@ -130,6 +131,7 @@ private:
 
     std::unique_ptr<TerminalTuning> tuning_;
     std::unique_ptr<TerminalCooling> cooling_;
+    std::unique_ptr<TerminalPresets> presets_;
 };
 
 } // namespace qmon::windows

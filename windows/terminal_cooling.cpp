@@ -488,6 +488,27 @@ void TerminalCooling::TextBoxesSetDefaults() {
     }
 }
 
+void TerminalCooling::ReloadFromModel() {
+    for (const Zone& zone : zones_) {
+        if (zone.temp == nullptr) {
+            continue;
+        }
+        if (!zone.locked) {
+            const int low = Whole(zone.temp->GetTempLow(zone.kind));
+            zone.low->SetValue(low);
+            zone.high->SetValue(low +
+                                Whole(zone.temp->GetTempRange().value_or(cooling::Number(0))));
+            zone.low->SetRollbackValue();
+            zone.high->SetRollbackValue();
+        }
+        zone.all->SetValue(Whole(zone.temp->GetTempAllOn(zone.kind)));
+        zone.all->SetRollbackValue();
+    }
+    fanOffCheck_->SetState(terminal_.engine().Cooling->GetMinOff() ? ui::ButtonState::normal
+                                                                   : ui::ButtonState::active);
+    fanOffCheck_->SetRollbackValue();
+}
+
 void TerminalCooling::RedetectFans() {
     terminal_.engine().Cooling->SetFanRedetect();
     terminal_.services().dialogs->ShowInformation(

@@ -72,6 +72,9 @@ public:
     void EnableFahrenheitMode();
     // Reloads every zone box from the cooling model.
     void TextBoxesSetDefaults();
+    // After a preset or the defaults were loaded: every zone box and the chassis-fan-off
+    // switch (without its actions) from the model, each taken as its rollback point.
+    void ReloadFromModel();
     void RedetectFans();
 
     struct Zone {

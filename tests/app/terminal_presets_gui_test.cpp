@@ -1,0 +1,167 @@
+// The terminal's preset side on the virtual board, offscreen: Store Tune, the first-run
+// initialisation of the preset file, the power-stepping switch and the update after a preset.
+
+#include "terminal_test_support.h"
+
+#include "cooling/cooling_constants.h"
+#include "cooling/temp.h"
+#include "engine/cmos.h"
+#include "engine/uqi.h"
+#include "platform/atomic_file.h"
+#include "windows/terminal_cooling.h"
+#include "windows/terminal_presets.h"
+#include "windows/terminal_tuning.h"
+
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qmon::app::testing {
+namespace {
+
+using TerminalPresetsTest = AppHarness;
+
+std::string PresetFileText(const std::string& workDir) {
+    return platform::ReadWholeFile(workDir + "/QMON.ini");
+}
+
+// The lines of one section of the preset file.
+std::string Section(const std::string& text, const std::string& name) {
+    const std::size_t start = text.find("[" + name + "]");
+    if (start == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = text.find("\n[", start + 1);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool LoadPresetWritten(platform::Registry& registry) {
+    try {
+        registry.GetString(platform::kAppKey, "LoadPreset");
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void OpenTune(Application& a) {
+    ClickTag(*a.terminal()->canvas(), "TUNE_TAB");
+    ASSERT_TRUE(SlideEnded(*a.terminal()));
+}
+
+TEST_F(TerminalPresetsTest, FirstStartInitialisesThePresetFileOnceAndClearsTheFlag) {
+    const std::string shipped = PresetFileText(workDir());
+    StartOk();
+    EXPECT_EQ(registry().GetDword(platform::kAppKey, "InitialRunFlag"), 0u);
+    const std::string initialised = PresetFileText(workDir());
+    EXPECT_NE(initialised, shipped);
+    app.reset();
+    // Stored by hand between the starts: a second start must leave it alone.
+    platform::WriteFileAtomically(workDir() + "/QMON.ini", initialised + "\n# kept\n");
+    StartOk();
+    EXPECT_EQ(PresetFileText(workDir()), initialised + "\n# kept\n");
+}
+
+TEST_F(TerminalPresetsTest, StoreTuneWithoutPendingChangesWritesThePresetOnly) {
+    Application& a = StartOk();
+    OpenTune(a);
+    // Zone A one degree up, then stored as preset 2.
+    const windows::TerminalCooling::Zone& zoneA =
+        a.terminal()->cooling().zone(windows::TerminalCooling::kZoneA);
+    ClickTag(*a.terminal()->canvas(), "ZONE_A_TAB_event");
+    const QPoint arrow = zoneA.low->UpButton()->rect().center();
+    SendMouse(zoneA.low->UpButton(), QEvent::MouseButtonPress, arrow);
+    SendMouse(zoneA.low->UpButton(), QEvent::MouseButtonRelease, arrow);
+    const int low = zoneA.low->SpinBox()->value();
+    ui::TBox& number = *a.terminal()->presets().presetBox();
+    const QPoint up = number.UpButton()->rect().center();
+    SendMouse(number.UpButton(), QEvent::MouseButtonPress, up);
+    SendMouse(number.UpButton(), QEvent::MouseButtonRelease, up);
+    ASSERT_EQ(a.terminal()->presets().curPreset(), 2);
+    const std::string before = Section(PresetFileText(workDir()), "preset two");
+
+    ClickTag(*a.terminal()->canvas(), "STORE_TUNE_BTN");
+    ASSERT_FALSE(dialogs.History().empty());
+    EXPECT_EQ(dialogs.History().back().kind, "information");
+    EXPECT_EQ(dialogs.History().back().text, "Preset Saved Successfully");
+    const std::string after = Section(PresetFileText(workDir()), "preset two");
+    EXPECT_FALSE(after.empty());
+    EXPECT_NE(after.find("temp2templow = " + std::to_string(low)), std::string::npos) << after;
+    EXPECT_FALSE(LoadPresetWritten(registry()));
+    EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(TerminalPresetsTest, StoreTuneWithAPendingQuestionAsksToRebootAndYesStoresTheNumber) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        Application& a = StartOk();
+        OpenTune(a);
+        ClickTag(*a.terminal()->canvas(), "MEMORY_TAB_event");
+        ui::CBox& box = *a.terminal()->tuning().rows(windows::TuningPage::Memory).combos.at(2);
+        std::string other;
+        for (int i = 0; i < box.Combo()->count() && other.empty(); ++i) {
+            if (box.Combo()->itemText(i).toStdString() != box.EntryText()) {
+                other = box.Combo()->itemText(i).toStdString();
+            }
+        }
+        ASSERT_TRUE(ChooseInCombo(box, other));
+        dialogs.PushAnswer(yes);
+        const std::size_t shown = dialogs.History().size();
+        ClickTag(*a.terminal()->canvas(), "STORE_TUNE_BTN");
+        const auto history = dialogs.History();
+        ASSERT_GT(history.size(), shown);
+        EXPECT_EQ(history[shown].kind, "yesno");
+        EXPECT_EQ(history[shown].title, "Save and Reboot");
+        if (yes) {
+            EXPECT_EQ(registry().GetString(platform::kAppKey, "LoadPreset"), "1");
+            EXPECT_EQ(exits, std::vector<int>{0});
+            EXPECT_TRUE(BoardRebootPending(boardDir()));
+        } else {
+            EXPECT_EQ(history.back().text, "Preset Saved Successfully");
+            EXPECT_FALSE(LoadPresetWritten(registry()));
+            EXPECT_TRUE(exits.empty());
+        }
+        app.reset();
+    }
+}
+
+TEST_F(TerminalPresetsTest, APresetLoadedFromTheMainWindowReloadsTheZoneBoxes) {
+    Application& a = StartOk();
+    OpenTune(a);
+    const windows::TerminalCooling::Zone& zoneA =
+        a.terminal()->cooling().zone(windows::TerminalCooling::kZoneA);
+    ClickTag(*a.monitor()->canvas(), "PRESET_BURNIN_HIGH");
+    for (const auto& shown : dialogs.History()) {
+        ADD_FAILURE() << shown.kind << ": " << shown.text;
+    }
+    EXPECT_EQ(zoneA.low->SpinBox()->value(),
+              zoneA.temp->GetTempLow(engine::TEMP_TYPE_ABSOLUTE).AsInteger());
+    EXPECT_EQ(zoneA.all->SpinBox()->value(),
+              zoneA.temp->GetTempAllOn(engine::TEMP_TYPE_ABSOLUTE).AsInteger());
+    // The preset's values are the new rollback points: Cancel Changes keeps them.
+    const int low = zoneA.low->SpinBox()->value();
+    dialogs.PushAnswer(true);
+    ClickTag(*a.terminal()->canvas(), "SAVE_CANCEL_CHANGES_BTN");
+    EXPECT_EQ(zoneA.low->SpinBox()->value(), low);
+}
+
+TEST_F(TerminalPresetsTest, ThePowerSteppingSwitchSetsThePendingValue) {
+    Application& a = StartOk();
+    engine::CMOSQuestion& klov = a.engine().CMOS->Question(engine::KLOV_UQI);
+    const std::uint32_t first = klov.QuestionGUIValue;
+    ui::Button& check = *a.terminal()->presets().powerSteppingCheck();
+    EXPECT_EQ(check.currentstate() == ui::ButtonState::active, first == 0);
+    ClickTag(*a.terminal()->canvas(), "PREF_TAB");
+    ASSERT_TRUE(SlideEnded(*a.terminal()));
+    ClickTag(*a.terminal()->canvas(), "KLOV_CHECKBOX");
+    EXPECT_EQ(klov.QuestionGUIValue.load(), first == 0 ? 1u : 0u);
+    ClickTag(*a.terminal()->canvas(), "KLOV_CHECKBOX");
+    EXPECT_EQ(klov.QuestionGUIValue.load(), first);
+    GrabForPeople(*a.terminal(), "terminal-preferences-full");
+}
+
+} // namespace
+} // namespace qmon::app::testing

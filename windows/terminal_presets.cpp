@@ -1,0 +1,182 @@
+#include "windows/terminal_presets.h"
+
+#include "engine/cmos.h"
+#include "engine/engine_constants.h"
+#include "engine/firmware_save.h"
+#include "engine/qmon_engine.h"
+#include "engine/uqi.h"
+#include "platform/message_catalog.h"
+#include "platform/registry.h"
+#include "tuning/burn_in.h"
+#include "tuning/presets.h"
+#include "windows/terminal.h"
+#include "windows/terminal_cooling.h"
+#include "windows/terminal_tuning.h"
+
+#include <filesystem>
+
+namespace qmon::windows {
+
+namespace {
+
+constexpr const char* kRebootQuestion =
+    "Your settings have been saved.  If you wish to apply those settings now, you must reboot "
+    "your system.  If you do not reboot now, none of your settings will take effect until Save "
+    "and Reboot is pressed from the Tune screen.\n\nClick Yes to automatically shut down and "
+    "reboot the system.\n\nWarning:\n\nIf you select Yes, for the next three minutes, do not "
+    "power off your system.  Your system will perform an automatic shutdown and reboot "
+    "process.  Powering down before completion of this reboot process may cause your system to "
+    "require service by the system manufacturer.";
+constexpr const char* kPowerSteppingText =
+    "Disable Enhanced Orvane Pacewell(R) Technology \n(KLOV needs save & reboot)";
+
+ui::ObjectArgs TextArgs(std::string text) {
+    ui::ObjectArgs args;
+    args.str = std::move(text);
+    return args;
+}
+
+} // namespace
+
+TerminalPresets::TerminalPresets(Terminal& terminal) : terminal_(terminal) {}
+
+void TerminalPresets::BuildStoreTune(ui::Page& tunePage) {
+    ui::Button* store = terminal_.MakeButton("STORE_TUNE_BTN", "TuneTab");
+    store->RegisterCallback(
+        [this](ui::CanvasEvent*, const std::any&) {
+            terminal_.Guard([this] { PresetButtonPressActive(); });
+        },
+        ui::ButtonState::active);
+    tunePage.AddObject(store);
+    const std::pair<const char*, const char*> texts[] = {
+        {"SAVE_TUNE_AS_PRESET_STR1", "Store Tune"},
+        {"SAVE_TUNE_AS_PRESET_STR2", "settings as"},
+        {"SAVE_TUNE_AS_PRESET_STR3", "preset:"}};
+    for (const auto& [key, text] : texts) {
+        tunePage.AddObject(terminal_.Object(key, "STRING", "TuneTab", TextArgs(_(text))));
+    }
+    ui::ObjectArgs args;
+    args.range = ui::Point{PRESET_MIN_RANGE, PRESET_MAX_RANGE};
+    args.defaultValue = PRESET_MIN_RANGE;
+    presetBox_ =
+        static_cast<ui::TBox*>(terminal_.Object("PRESET_COMBO", "TEXTBOX", "TuneTab", args));
+    presetBox_->RegisterCallback([this](int value) { StoreTuneSettingsAsPreset(value); });
+    tunePage.AddObject(presetBox_);
+}
+
+void TerminalPresets::BuildPowerStepping(ui::Page& preferencesPage) {
+    preferencesPage.AddObject(
+        terminal_.Object("KLOV_LABEL", "STRING", "PreferenceTab", TextArgs(_(kPowerSteppingText))));
+    klovCheck_ = terminal_.MakeButton("KLOV_CHECKBOX", "PreferenceTab");
+    const std::uint32_t pending =
+        terminal_.engine().CMOS->Question(engine::KLOV_UQI).QuestionGUIValue.load();
+    if (pending == 0) {
+        klovCheck_->SetState(ui::ButtonState::active);
+    } else if (pending == 1) {
+        klovCheck_->SetState(ui::ButtonState::normal);
+    }
+    klovCheck_->RegisterCallback(
+        [this](ui::CanvasEvent*, const std::any&) { DisableEnhancedOrvanePacewell(); },
+        ui::ButtonState::active);
+    klovCheck_->RegisterCallback(
+        [this](ui::CanvasEvent*, const std::any&) { EnableEnhancedOrvanePacewell(); },
+        ui::ButtonState::normal);
+    preferencesPage.AddObject(klovCheck_);
+}
+
+void TerminalPresets::DisableEnhancedOrvanePacewell() {
+    terminal_.engine().CMOS->Question(engine::KLOV_UQI).QuestionGUIValue = 0;
+}
+
+void TerminalPresets::EnableEnhancedOrvanePacewell() {
+    terminal_.engine().CMOS->Question(engine::KLOV_UQI).QuestionGUIValue = 1;
+}
+
+void TerminalPresets::StoreTuneSettingsAsPreset(int value) {
+    curPreset_ = value;
+}
+
+void TerminalPresets::SavePresetNumToRegistry(int number) {
+    try {
+        platform::Registry& registry = platform::SystemRegistry();
+        registry.CreateKey(platform::kAppKey);
+        registry.SetValue(platform::kAppKey, REGISTRY_KEY_LOADPRESET, std::to_string(number));
+    } catch (const std::exception&) {
+        // The settings are saved all the same; the value only names the preset.
+    }
+}
+
+void TerminalPresets::SaveAndReboot() {
+    engine::QMONEngine& engine = terminal_.engine();
+    SavePresetNumToRegistry(curPreset_);
+    engine::SaveSettingsAndReboot([&engine] { return engine.AllowSave(); },
+                                  [&engine] { engine.Save(engine::STANDARD_SAVE); },
+                                  [&engine] { engine.Reboot(); }, terminal_.services().exitProcess);
+}
+
+void TerminalPresets::PresetButtonPressActive() {
+    engine::QMONEngine& engine = terminal_.engine();
+    ui::Dialogs& dialogs = *terminal_.services().dialogs;
+    engine.Preset->SavePresetToConfig(curPreset_);
+    if (engine.CMOS->IsDirty()) {
+        if (dialogs.AskYesNo(_("Save and Reboot"), _(kRebootQuestion))) {
+            SaveAndReboot();
+            return;
+        }
+    }
+    if (engine.BurnIn->IsDirty() && engine.BurnIn->IsRebootRequired()) {
+        if (dialogs.AskYesNo(_("Save and Reboot"), _(kRebootQuestion))) {
+            SaveAndReboot();
+        }
+        return;
+    }
+    dialogs.ShowInformation("QMON", _("Preset Saved Successfully"));
+}
+
+void TerminalPresets::InitPresetSettings() {
+    engine::QMONEngine& engine = terminal_.engine();
+    // A preset file that is not there is not made up from the first-run temperatures alone:
+    // it stays missing (and is reported when a preset is used) and the first run waits.
+    std::string file;
+    try {
+        file = platform::SystemRegistry().GetString(platform::kAppKey, "ConfigFile");
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!std::filesystem::exists(file)) {
+        return;
+    }
+    engine.Preset->InitPresetSettingsToConfig(engine.ChipsetNumber, engine.BoardFormFactor);
+    engine.ClearInitialRunFlag();
+}
+
+void TerminalPresets::TerminalUpdate() {
+    engine::QMONEngine& engine = terminal_.engine();
+    terminal_.cooling().ReloadFromModel();
+    tuning::BurnIn& burnIn = *engine.BurnIn;
+    TerminalTuning& tuning = terminal_.tuning();
+    if (burnIn.IsBurnInEnabled()) {
+        const std::string values[] = {burnIn.GetfsbQuestionValue(), burnIn.GetpcieQuestionValue(),
+                                      burnIn.GetpciQuestionValue()};
+        for (int index = 0; index < 3; ++index) {
+            ui::CBox* combo = tuning.burnInCombo(index);
+            if (combo == nullptr) {
+                continue; // the PCI clock of "KR77220W" is a readout
+            }
+            combo->SetValue(values[index]);
+            if (terminal_.page() == "BurninTab") {
+                combo->Enable();
+            }
+            combo->SetRollbackValue();
+        }
+    } else {
+        for (int index = 0; index < 3; ++index) {
+            if (ui::CBox* combo = tuning.burnInCombo(index)) {
+                combo->disable = true;
+            }
+        }
+    }
+    terminal_.RenderContent(terminal_.page());
+}
+
+} // namespace qmon::windows
