@@ -7,9 +7,9 @@
 
 #include "app/engine_setup.h"
 #include "app/splash_screen.h"
-#include "app/thread_manager.h"
 #include "engine/component_provider.h"
 #include "platform/registry.h"
+#include "platform/threads/thread_manager.h"
 #include "ui/object_manager.h"
 #include "ui/skin_file.h"
 #include "ui/window_manager.h"

@@ -1,7 +1,7 @@
 // The cost of one draw tick of a page manager whose page holds 30 gauges: every gauge
 // changed (each redraws its number and bar, and the canvas carries the calls out), and
 // nothing changed (no canvas call at all).
-#include "app/thread_manager.h"
+#include "platform/threads/thread_manager.h"
 #include "ui/gauge.h"
 #include "ui/page_manager.h"
 

@@ -7,7 +7,7 @@
 // and calls the pages without holding it. At most one update chain and one draw chain run
 // per manager. The destructor stops both chains and waits for a tick in progress.
 
-#include "app/thread_manager.h"
+#include "platform/threads/thread_manager.h"
 #include "ui/error_out.h"
 #include "ui/page.h"
 

@@ -2,7 +2,7 @@
 // Skinned windows: a fixed-size window exactly as large as its background image, whose
 // content is one canvas with the background as its first item (tags "bckgrnd", "drag").
 
-#include "app/thread_manager.h"
+#include "platform/threads/thread_manager.h"
 #include "ui/canvas.h"
 #include "ui/page_manager.h"
 #include "ui/value.h"

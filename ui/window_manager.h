@@ -5,8 +5,8 @@
 // Where the user left the group is remembered in the registry and used at the next start,
 // and the group starts wholly on one screen.
 
-#include "app/thread_manager.h"
 #include "platform/registry.h"
+#include "platform/threads/thread_manager.h"
 #include "ui/canvas.h"
 #include "ui/value.h"
 #include "ui/window_base.h"

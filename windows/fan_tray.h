@@ -3,8 +3,8 @@
 // per board fan and two pairs of buttons that put the processor fan, and the system fans as
 // a group, under automatic or manual control. In manual mode a fan's slider sets its duty.
 
-#include "app/thread_manager.h"
 #include "engine/qmon_engine.h"
+#include "platform/threads/thread_manager.h"
 #include "ui/button.h"
 #include "ui/gauge.h"
 #include "ui/object_manager.h"

@@ -5,8 +5,8 @@
 // benchmark and stress test, and six presets. It answers the engine's messages about tool
 // tips, temperature units, restored defaults and cleared presets.
 
-#include "app/thread_manager.h"
 #include "engine/qmon_engine.h"
+#include "platform/threads/thread_manager.h"
 #include "ui/button.h"
 #include "ui/gauge.h"
 #include "ui/object_manager.h"

@@ -266,7 +266,7 @@ std::vector<PropertyList> CollectProcessors(const std::string& root) {
     return out;
 }
 
-std::int64_t WmiMemoryType(std::uint8_t smbiosType) {
+std::int32_t WmiMemoryType(std::uint8_t smbiosType) {
     switch (smbiosType) {
     case 0x12:
         return 20; // DDR
@@ -283,7 +283,7 @@ std::int64_t WmiMemoryType(std::uint8_t smbiosType) {
     }
 }
 
-std::int64_t WmiFormFactor(std::uint8_t smbiosFormFactor) {
+std::int32_t WmiFormFactor(std::uint8_t smbiosFormFactor) {
     switch (smbiosFormFactor) {
     case 0x03:
         return 7; // SIMM

@@ -1,4 +1,4 @@
-#include "app/thread_manager.h"
+#include "platform/threads/thread_manager.h"
 
 #include <gtest/gtest.h>
 
