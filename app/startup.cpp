@@ -51,6 +51,7 @@ struct Startup {
         a.engine_ = MakeProgramEngine(std::move(parts));
         a.threads_ = std::make_unique<ThreadManager>(kWorkers);
         a.windowMgr_ = std::make_unique<ui::WManager>(a.threads_.get());
+        a.windowMgr_->RememberPositionIn(platform::SystemRegistry());
         a.config_ = std::make_unique<ui::IniFile>(a.engine().CMOS->DBCSFlag, kSkinFile,
                                                   platform::UserDefaultLocaleName());
         a.objectMgr_ = std::make_unique<ui::OManager>(*a.config_);
