@@ -51,6 +51,7 @@ Windows Registry Editor Version 5.00
 "ConfigFile"="$work/QMON.ini"
 "CelsiusFlag"=dword:00000001
 "InitialRunFlag"=dword:00000001
+"TOOLTIPSFLAG"=dword:00000000
 
 REG
     unset QT_QPA_PLATFORM
