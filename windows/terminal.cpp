@@ -258,6 +258,7 @@ void Terminal::BuildPreferencesPage() {
     page.AddObject(Object("VERSION_NUMBER_APP_STR", "STRING", "PreferenceTab",
                           TextArgs(_("Version: ") + VERSION_STRING_MAIN_APPLICATION)));
     cooling_->BuildPreferences(page);
+    presets_->BuildToolTips(page);
     presets_->BuildPowerStepping(page);
 }
 

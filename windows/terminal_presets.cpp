@@ -5,6 +5,7 @@
 #include "engine/firmware_save.h"
 #include "engine/qmon_engine.h"
 #include "engine/uqi.h"
+#include "platform/error.h"
 #include "platform/message_catalog.h"
 #include "platform/registry.h"
 #include "tuning/burn_in.h"
@@ -62,6 +63,53 @@ void TerminalPresets::BuildStoreTune(ui::Page& tunePage) {
         static_cast<ui::TBox*>(terminal_.Object("PRESET_COMBO", "TEXTBOX", "TuneTab", args));
     presetBox_->RegisterCallback([this](int value) { StoreTuneSettingsAsPreset(value); });
     tunePage.AddObject(presetBox_);
+}
+
+std::uint32_t TerminalPresets::GetToolTipsFlagFromRegistry() {
+    platform::Registry& registry = platform::SystemRegistry();
+    if (!registry.KeyExists(platform::kAppKey)) {
+        throw Error(_("An error occurred while reading Preference defaults from the registry"));
+    }
+    try {
+        return registry.GetDword(platform::kAppKey, REG_PREF_TOOL_TIPS_FLAG);
+    } catch (const std::exception&) {
+        throw Error(_("An error occurred while reading Tool Tips Flag from registry"));
+    }
+}
+
+void TerminalPresets::BuildToolTips(ui::Page& preferencesPage) {
+    const std::uint32_t flag = GetToolTipsFlagFromRegistry();
+    preferencesPage.AddObject(terminal_.Object("TOOL_TIPS_LABEL", "STRING", "PreferenceTab",
+                                               TextArgs(_("Disable tool tips"))));
+    toolTipsCheck_ = terminal_.MakeButton("TOOL_TIPS_CHECKBOX", "PreferenceTab");
+    toolTipsCheck_->RegisterCallback(
+        [this](ui::CanvasEvent*, const std::any&) {
+            terminal_.Guard([this] { DisableToolTips(); });
+        },
+        ui::ButtonState::active);
+    toolTipsCheck_->RegisterCallback(
+        [this](ui::CanvasEvent*, const std::any&) {
+            terminal_.Guard([this] { EnableToolTips(); });
+        },
+        ui::ButtonState::normal);
+    preferencesPage.AddObject(toolTipsCheck_);
+    if (flag == 1) {
+        toolTipsCheck_->SetState(ui::ButtonState::active);
+        DisableToolTips();
+    } else {
+        toolTipsCheck_->SetState(ui::ButtonState::normal);
+        EnableToolTips();
+    }
+}
+
+void TerminalPresets::DisableToolTips() {
+    terminal_.terminalButton()->EnableDisableToolTips(1);
+    terminal_.engine().MessageHandler(engine::DATA_CHANGE, engine::DISABLE_TOOL_TIPS, 1);
+}
+
+void TerminalPresets::EnableToolTips() {
+    terminal_.terminalButton()->EnableDisableToolTips(0);
+    terminal_.engine().MessageHandler(engine::DATA_CHANGE, engine::DISABLE_TOOL_TIPS, 0);
 }
 
 void TerminalPresets::BuildPowerStepping(ui::Page& preferencesPage) {

@@ -8,6 +8,8 @@
 #include "ui/controls.h"
 #include "ui/page.h"
 
+#include <cstdint>
+
 namespace qmon::windows {
 
 class Terminal;
@@ -18,8 +20,14 @@ public:
 
     // Store Tune, its three texts and the preset number box.
     void BuildStoreTune(ui::Page& tunePage);
+    // The tool-tips label and check box, set from "TOOLTIPSFLAG" (which must exist).
+    void BuildToolTips(ui::Page& preferencesPage);
     // The power-stepping label and check box.
     void BuildPowerStepping(ui::Page& preferencesPage);
+    // "TOOLTIPSFLAG"; a missing key or value raises the construction errors.
+    static std::uint32_t GetToolTipsFlagFromRegistry();
+    void EnableToolTips();
+    void DisableToolTips();
 
     void StoreTuneSettingsAsPreset(int value);
     void PresetButtonPressActive();
@@ -33,6 +41,7 @@ public:
     int curPreset() const { return curPreset_; }
     ui::TBox* presetBox() const { return presetBox_; }
     ui::Button* powerSteppingCheck() const { return klovCheck_; }
+    ui::Button* toolTipsCheck() const { return toolTipsCheck_; }
 
 private:
     void SaveAndReboot();
@@ -41,6 +50,7 @@ private:
     int curPreset_ = 1;
     ui::TBox* presetBox_ = nullptr;
     ui::Button* klovCheck_ = nullptr;
+    ui::Button* toolTipsCheck_ = nullptr;
 };
 
 } // namespace qmon::windows

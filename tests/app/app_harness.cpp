@@ -65,6 +65,7 @@ void AppHarness::SetUp() {
     registry_->SetValue(platform::kAppKey, "ConfigFile", workDir_ + "/QMON.ini");
     registry_->SetValue(platform::kAppKey, "CelsiusFlag", std::uint32_t{1});
     registry_->SetValue(platform::kAppKey, "InitialRunFlag", std::uint32_t{1});
+    registry_->SetValue(platform::kAppKey, "TOOLTIPSFLAG", std::uint32_t{0});
     ::setenv("QMON_BOARD", boardDir_.c_str(), 1);
     const std::string sysroot = boardDir_ + "/sysroot";
     ::setenv("QMON_SYSROOT", sysroot.c_str(), 1);

@@ -163,5 +163,30 @@ TEST_F(TerminalPresetsTest, ThePowerSteppingSwitchSetsThePendingValue) {
     GrabForPeople(*a.terminal(), "terminal-preferences-full");
 }
 
+TEST_F(TerminalPresetsTest, ToolTipsOffAtStartStayOffAndTheSwitchTurnsThemOn) {
+    registry().SetValue(platform::kAppKey, "TOOLTIPSFLAG", std::uint32_t{1});
+    Application& a = StartOk();
+    ui::Button& check = *a.terminal()->presets().toolTipsCheck();
+    EXPECT_EQ(check.currentstate(), ui::ButtonState::active);
+    EXPECT_EQ(registry().GetDword(platform::kAppKey, "TOOLTIPSFLAG"), 1u);
+    ClickTag(*a.terminal()->canvas(), "PREF_TAB");
+    ASSERT_TRUE(SlideEnded(*a.terminal()));
+    ClickTag(*a.terminal()->canvas(), "TOOL_TIPS_CHECKBOX");
+    EXPECT_EQ(registry().GetDword(platform::kAppKey, "TOOLTIPSFLAG"), 0u);
+}
+
+TEST_F(TerminalPresetsTest, WithoutTheToolTipsValueTheInterfaceCannotBeBuilt) {
+    registry().DeleteValue(platform::kAppKey, "TOOLTIPSFLAG");
+    const StartupResult result = Start();
+    EXPECT_FALSE(result.app);
+    ASSERT_FALSE(dialogs.History().empty());
+    EXPECT_EQ(dialogs.History().back().text,
+              "An unexpected error occurred while initializing the interface.");
+    const auto lines = LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "An error occurred while reading Tool Tips Flag from registry"),
+              lines.end());
+}
+
 } // namespace
 } // namespace qmon::app::testing
