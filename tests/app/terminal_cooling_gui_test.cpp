@@ -150,6 +150,24 @@ TEST_F(TerminalCoolingTest, FahrenheitGivesNewRangesAndConvertedValues) {
     EXPECT_EQ(zone.low->GetMaxRange(), 110);
 }
 
+TEST_F(TerminalCoolingTest, RedetectFansQueuesTheRedetectionOnTheBoardAndSaysSo) {
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    ClickTag(*terminal.canvas(), "PREF_TAB");
+    ASSERT_TRUE(SlideEnded(terminal));
+    {
+        board::Session session(boardDir(), false);
+        ASSERT_FALSE(session.state().fanRedetectQueued);
+    }
+    ClickTag(*terminal.canvas(), "REDETECT_FANS_BTN");
+    ASSERT_FALSE(dialogs.History().empty());
+    EXPECT_EQ(dialogs.History().back().title, "Redetect Fans");
+    EXPECT_EQ(dialogs.History().back().text,
+              "The fans in your system will be redetected after your system is restarted.");
+    board::Session session(boardDir(), false);
+    EXPECT_TRUE(session.state().fanRedetectQueued);
+}
+
 struct KindCase {
     const char* profile;
     const char* lowText;
