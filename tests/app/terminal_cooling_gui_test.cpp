@@ -145,6 +145,13 @@ TEST_F(TerminalCoolingTest, FahrenheitGivesNewRangesAndConvertedValues) {
     EXPECT_EQ(zone.low->GetMinRange(), 32);
     EXPECT_EQ(zone.low->GetMaxRange(), 230);
     EXPECT_EQ(Shown(zone.low), lowCelsius * 9 / 5 + 32);
+    // The processor zone (absolute kind here) reaches the processor's maximum in Fahrenheit.
+    const TerminalCooling::Zone& cpu = terminal.cooling().zone(TerminalCooling::kZoneCpu);
+    const auto maximum = a.engine().Cooling->GetCpuMaxTemp();
+    ASSERT_TRUE(maximum);
+    EXPECT_EQ(cpu.low->GetMinRange(), 32);
+    EXPECT_EQ(cpu.low->GetMaxRange(), static_cast<int>(maximum->AsDouble() * 1.8 + 32));
+    EXPECT_EQ(cpu.all->GetMaxRange(), 230);
     ClickTag(*terminal.canvas(), "PREF_CELSIUS_BUTTON");
     EXPECT_EQ(Shown(zone.low), lowCelsius);
     EXPECT_EQ(zone.low->GetMaxRange(), 110);
