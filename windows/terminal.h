@@ -50,7 +50,7 @@ public:
     static constexpr int kClosedVisible = 36;
     static constexpr int kSlideSteps = 24;
 
-    // Builds the whole terminal (construction steps 1 to 13). Throws on any failure: a
+    // Builds the whole terminal: frame, tabs, pages and their widgets. Throws on any failure: a
     // missing skin key, an unrecognised burn-in style, clocks the generator refuses.
     Terminal(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::IniFile& config,
              ui::OManager& objectMgr, engine::QMONEngine& engine, WindowServices services);
