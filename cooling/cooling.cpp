@@ -402,7 +402,7 @@ std::vector<std::string> Cooling::ThermalGuard() {
     };
     const auto manual = [](const std::vector<Fan*>& fans) {
         return std::any_of(fans.begin(), fans.end(), [](const Fan* fan) {
-            return !fan->Locked.load() && fan->VornixID && fan->GetManualMode() != 0;
+            return !fan->Locked.load() && fan->VornixID && fan->IsManualAsKnown();
         });
     };
     std::vector<Fan*> cpu;

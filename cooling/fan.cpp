@@ -66,6 +66,7 @@ void Fan::SetManualModeAtDuty(Number percent) {
 }
 
 void Fan::MirrorMode(bool manual) {
+    knownManual_.store(manual ? 1 : 0);
     const engine::Uqi question =
         SensorID == SENSOR_VFAN1 ? engine::CPU_Fan_Control_UQI : engine::System_Fan_Control_UQI;
     if (host_.SetQuestionGUIValue(question, manual ? 1 : 0).value_or(false)) {
@@ -78,7 +79,13 @@ std::int32_t Fan::GetManualMode() const {
     if (VornixID) {
         RequireSuccess(vornix_.GetManualMode(Channel(), &flag), "read the mode of " + Name);
     }
+    knownManual_.store(flag != 0 ? 1 : 0);
     return flag;
+}
+
+bool Fan::IsManualAsKnown() const {
+    const int known = knownManual_.load();
+    return known < 0 ? GetManualMode() != 0 : known != 0;
 }
 
 FanReading Fan::GetCurrentValue() const {

@@ -30,6 +30,10 @@ public:
     void SetManualModeAtDuty(Number percent);
     // Throws when the controller cannot be read, as every reading below does.
     std::int32_t GetManualMode() const;
+    // Whether the fan is held by hand, as this program last read or set it; reads the
+    // controller only when that is not known yet. Nothing else switches a fan's mode while
+    // the program runs, so the cheap answer serves periodic checks.
+    bool IsManualAsKnown() const;
 
     // Speed (limited to FAN_RPM_MAX) and duty percent; a locked fan reports duty 100.
     FanReading GetCurrentValue() const;
@@ -57,6 +61,9 @@ private:
     std::uint8_t MinimumDutyByte() const;
     void WriteDutyByte(std::uint8_t duty);
     void MirrorMode(bool manual);
+
+    // -1 not known yet, else 0 automatic or 1 manual.
+    mutable std::atomic<int> knownManual_{-1};
 
     CoolingHost& host_;
 };
