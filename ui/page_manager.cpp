@@ -127,6 +127,7 @@ void PManager::RenderPage(const std::string& tag) {
         startDraw = redraw_ != 0 && !drawChain_;
         updateChain_ = updateChain_ || startUpdate;
         drawChain_ = drawChain_ || startDraw;
+        drawArmed_ = drawArmed_ || startDraw;
     }
     if (!order.empty()) {
         order.front()->page->RaisePage();
@@ -141,6 +142,8 @@ void PManager::RenderPage(const std::string& tag) {
     }
     if (startDraw) {
         DrawObjects();
+    } else {
+        WakeDraw(); // the shown pages were fed again
     }
 }
 
@@ -168,6 +171,21 @@ void PManager::UpdateObjects() {
         }
     }
     Rearm(false, delay);
+    if (!due.empty()) {
+        WakeDraw();
+    }
+}
+
+void PManager::WakeDraw() {
+    {
+        std::lock_guard lock(mutex_);
+        drawPending_ = true;
+        if (!drawChain_ || drawArmed_) {
+            return; // the tick that runs or is queued sees the new values
+        }
+        drawArmed_ = true;
+    }
+    Rearm(true, 0);
 }
 
 void PManager::DrawObjects() {
@@ -177,19 +195,16 @@ void PManager::DrawObjects() {
         std::shared_ptr<PageRecord> record;
     };
     std::vector<Due> due;
-    int delay = kInterval;
     {
         std::lock_guard lock(mutex_);
-        if (maxInterval_ <= drawCounter_) {
-            drawCounter_ = 0;
-        }
+        drawPending_ = false;
         for (const auto& record : renderOrder_) {
-            if (record->drawInterval != 0 && drawCounter_ % record->drawInterval == 0) {
+            if (record->drawInterval != 0) {
                 due.push_back({record->page, record->tag, record});
             }
         }
-        delay = SleepUntilDue(drawCounter_ + kInterval, drawCounter_, true);
     }
+    bool held = false;
     for (const auto& entry : due) {
         int renderActive;
         {
@@ -197,6 +212,7 @@ void PManager::DrawObjects() {
             renderActive = entry.record->renderActive;
         }
         if (renderActive != 1 || masterWin_.drawRequest() != 1) {
+            held = true;
             continue;
         }
         try {
@@ -206,7 +222,26 @@ void PManager::DrawObjects() {
             errorLog_("Error Rendering:  " + entry.tag + ": " + Describe(error));
         }
     }
-    Rearm(true, delay);
+    // The chain sleeps until an update wakes it. While a redraw is held back (a drag, a
+    // page whose redraw is forbidden), or when values came in during this tick, it looks
+    // again after the shortest draw interval: that interval bounds how long a new value
+    // waits to be drawn.
+    int delay = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (held || drawPending_) {
+            delay = maxInterval_;
+            for (const auto& entry : due) {
+                delay = std::min(delay, entry.record->drawInterval);
+            }
+            drawArmed_ = true;
+        } else {
+            drawArmed_ = false;
+        }
+    }
+    if (delay > 0) {
+        Rearm(true, delay);
+    }
 }
 
 int PManager::SleepUntilDue(int next, int& counter, bool draw) const {
@@ -264,6 +299,7 @@ void PManager::ForceObjectUpdate() {
             std::cout << "Error Updating:  " << record->tag << std::endl;
         }
     }
+    WakeDraw();
 }
 
 int PManager::IsRendered(const std::string& tag) const {
@@ -293,6 +329,7 @@ void PManager::DisableRenderActive(const std::string& tag) {
 }
 void PManager::EnableRenderActive(const std::string& tag) {
     SetRenderActive(tag, 1);
+    WakeDraw();
 }
 
 std::vector<std::string> PManager::RenderOrderTags() const {

@@ -1,7 +1,10 @@
 #pragma once
 // A window's page manager: the pages in a tree by parent tag, the chain of shown pages (the
-// render order), and two chains of 25 ms ticks on the worker pool that feed the shown
-// widgets new values and let them redraw.
+// render order), and two chains of ticks on the worker pool: the update chain feeds the shown
+// widgets new values when their pages are due, and the draw chain lets them redraw. The
+// draw chain sleeps until new values came in (an update tick, a forced update, a redraw
+// allowed again) and then runs at once; it looks again after the page's draw interval only
+// while a redraw is held back.
 //
 // The render order and the page flags are guarded by one mutex; a tick takes a snapshot
 // and calls the pages without holding it. At most one update chain and one draw chain run
@@ -84,6 +87,8 @@ private:
     // `next`, and gives the milliseconds until then. Called with `mutex_` held.
     int SleepUntilDue(int next, int& counter, bool draw) const;
     void Rearm(bool draw, int delay);
+    // Runs the draw chain now unless its tick is queued or running already.
+    void WakeDraw();
     void SetRenderActive(const std::string& tag, int value);
 
     PageHost& masterWin_;
@@ -94,7 +99,6 @@ private:
     mutable std::mutex mutex_;
     int maxInterval_ = kInterval;
     int curInterval_ = 0;
-    int drawCounter_ = 0;
     bool windowInitialized_ = false;
     std::vector<std::shared_ptr<PageRecord>> pageList_;
     std::vector<std::shared_ptr<PageRecord>> renderOrder_;
@@ -102,6 +106,10 @@ private:
     int redraw_ = 0;
     bool updateChain_ = false;
     bool drawChain_ = false;
+    // A draw tick is queued or running.
+    bool drawArmed_ = false;
+    // New values came in since the last draw tick began.
+    bool drawPending_ = false;
 };
 
 } // namespace qmon::ui

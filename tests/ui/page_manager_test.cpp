@@ -140,50 +140,47 @@ TEST_F(PManagerTest, DuplicatePageIsBuiltTwiceByInitPages) {
     EXPECT_TRUE(manager.GetWindowInitStatus());
 }
 
-TEST_F(PManagerTest, EachTickFetchesOrDrawsAndSleepsUntilTheNextDueStep) {
+TEST_F(PManagerTest, TheUpdateChainSleepsUntilDueAndEachUpdateWakesOneDraw) {
     CountingWidget* widget = nullptr;
     manager.AddPage(MakePage(&widget), 0, 0, "main", std::nullopt, 500, 50);
     EXPECT_EQ(manager.MaxInterval(), 500);
     manager.InitPages();
     manager.RenderPage("main"); // fetches once, renders, queues the update chain, draws once
-    ASSERT_TRUE(testing::WaitFor([&] { return host.PendingTimers() == 2; }));
+    // The first update tick runs on the pool; the rest are run here, one by one.
+    ASSERT_TRUE(testing::WaitFor([&] { return widget->updates == 3; }));
+    pool.StopAndJoin();
+    manager.DrawObjects(); // what that update woke (or found running already)
+    const auto before = host.Delays().size();
     const int updatesBefore = widget->updates;
     const int drawsBefore = widget->draws;
     for (int i = 0; i < 3; ++i) {
         manager.UpdateObjects();
-        manager.DrawObjects();
+        manager.DrawObjects(); // the woken tick
     }
     EXPECT_EQ(widget->updates - updatesBefore, 3);
     EXPECT_EQ(widget->draws - drawsBefore, 3);
-    // No wake-up at the 25 ms steps where nothing is due.
-    auto delays = host.Delays();
-    std::sort(delays.begin(), delays.end());
-    EXPECT_EQ(delays, (std::vector<int>{50, 50, 50, 50, 500, 500, 500, 500}));
-}
-
-TEST_F(PManagerTest, SleepsFollowTheNearestDuePageOfAnyInterval) {
-    // Draw intervals 100 and 150 with a 300 ms cycle: due at 0, 100, 150, 200, then 0 again.
-    CountingWidget* a = nullptr;
-    CountingWidget* b = nullptr;
-    manager.AddPage(MakePage(&a), 0, 0, "a", std::nullopt, 300, 100);
-    manager.AddPage(MakePage(&b), 0, 0, "b", "a", 300, 150);
-    manager.InitPages();
-    host.allowDraw = 0; // RenderPage's own draw tick runs at step 0 without drawing
-    manager.RenderPage("a");
-    host.allowDraw = 1;
-    ASSERT_TRUE(testing::WaitFor([&] { return host.PendingTimers() == 2; }));
-    const auto before = host.Delays().size();
-    std::vector<std::pair<int, int>> draws; // (a, b) drawn per tick
-    for (int i = 0; i < 4; ++i) {
-        const int da = a->draws;
-        const int db = b->draws;
-        manager.DrawObjects();
-        draws.emplace_back(a->draws - da, b->draws - db);
-    }
+    // No wake-up at the 25 ms steps where nothing is due, and no draw tick between updates:
+    // one update every 500 ms, each followed by one draw at once.
     const auto delays = host.Delays();
     EXPECT_EQ(std::vector<int>(delays.begin() + static_cast<long>(before), delays.end()),
-              (std::vector<int>{50, 50, 100, 100}));
-    EXPECT_EQ(draws, (std::vector<std::pair<int, int>>{{1, 0}, {0, 1}, {1, 0}, {1, 1}}));
+              (std::vector<int>{500, 0, 500, 0, 500, 0}));
+}
+
+TEST_F(PManagerTest, ADrawChainWithNothingNewStaysAsleep) {
+    CountingWidget* widget = nullptr;
+    manager.AddPage(MakePage(&widget), 0, 0, "main", std::nullopt, 500, 50);
+    manager.InitPages();
+    manager.RenderPage("main");
+    ASSERT_TRUE(testing::WaitFor([&] { return widget->updates == 3; }));
+    pool.StopAndJoin();
+    manager.DrawObjects(); // the tick the pool's update woke
+    const auto asked = host.Delays().size();
+    manager.DrawObjects(); // a tick with nothing new
+    EXPECT_EQ(host.Delays().size(), asked) << "the draw chain re-armed with nothing to draw";
+    // A forced update (a unit change) wakes it again.
+    manager.ForceObjectUpdate();
+    ASSERT_EQ(host.Delays().size(), asked + 1);
+    EXPECT_EQ(host.Delays().back(), 0);
 }
 
 TEST_F(PManagerTest, DisabledRedrawStillUpdatesAndDrawsAgainWhenEnabled) {
@@ -287,7 +284,7 @@ TEST_F(PManagerTest, AFailingEntryLeavesTheOthersLiveAndIsLoggedOncePerEpisode) 
     EXPECT_EQ(after.last, 6);
     EXPECT_EQ(failing.empties, 1);
     manager.RenderPage("main"); // one update here and one tick on the pool
-    ASSERT_TRUE(testing::WaitFor([&] { return host.PendingTimers() >= 2; }));
+    ASSERT_TRUE(testing::WaitFor([&] { return failing.empties >= 3; }));
     EXPECT_EQ(failing.empties, 3);
     for (int tick = 0; tick < 4; ++tick) {
         after.last = 0;
