@@ -298,13 +298,18 @@ void TBox::Build(Canvas* canvas) {
     spin->setFont(font);
     validated_ = label_.has_value() || range_.x >= 0;
     const char* background = label_ || range_.x >= 0 ? "#3366FF" : "#FFFFFF";
-    spin->setStyleSheet(QString("QSpinBox { background: %1; color: #000000; }").arg(background));
+    // The arrows stand in a column of their own; the padding keeps the digits off its edge.
+    spin->setStyleSheet(
+        QString("QSpinBox { background: %1; color: #000000; padding-left: 2px; padding-right: "
+                "3px; }")
+            .arg(background));
     if (validated_) {
         spin->setRange(range_.x, range_.y);
     } else {
         spin->setRange(INT_MIN, INT_MAX);
     }
-    spin->setFixedWidth(spin->fontMetrics().horizontalAdvance("0000") + 12);
+    spin->setFixedWidth(width_ > 0 ? width_ - kArrowWidth
+                                   : spin->fontMetrics().horizontalAdvance("0000") + 12);
     spin->setValue(curText_);
 
     auto* counter = new QWidget;
@@ -320,7 +325,7 @@ void TBox::Build(Canvas* canvas) {
     down_->setArrowType(Qt::DownArrow);
     for (QToolButton* button : {up_, down_}) {
         button->setStyleSheet("QToolButton { background: #6699FF; border: 1px outset #6699FF; }");
-        button->setFixedSize(14, 10);
+        button->setFixedSize(kArrowWidth, 10);
         arrows->addWidget(button);
     }
     layout->addLayout(arrows);

@@ -96,9 +96,14 @@ public:
     void UpdateRange(Point range);
     std::optional<int> GetMinRange() const;
     std::optional<int> GetMaxRange() const;
+    // A fixed width in pixels of entry and arrows together (from the skin), as for the combo
+    // boxes; 0 sizes the entry for four digits.
+    void SetWidth(int width) { width_ = width; }
+    int FixedWidth() const { return width_; }
 
     bool IsBuilt() const { return init_; }
     std::string EntryText() const;
+    QWidget* Control() const { return container_; }
     QSpinBox* SpinBox() const { return spin_; }
     QToolButton* UpButton() const { return up_; }
     QToolButton* DownButton() const { return down_; }
@@ -106,6 +111,8 @@ public:
     // Repeat timing of a held arrow.
     static constexpr int kRepeatDelayMs = 300;
     static constexpr int kRepeatIntervalMs = 50;
+    // Width of the column of arrow buttons beside the entry.
+    static constexpr int kArrowWidth = 14;
 
 private:
     void Build(Canvas* canvas);
@@ -125,6 +132,7 @@ private:
     bool validated_ = true;
     int direction_ = 0;
     bool counting_ = false;
+    int width_ = 0;
     QPointer<QWidget> container_;
     QSpinBox* spin_ = nullptr;
     QToolButton* up_ = nullptr;

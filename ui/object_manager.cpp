@@ -282,6 +282,9 @@ OManager::GetTextBox(const std::string& section, const std::string& key,
     auto box = std::make_unique<TBox>(label, entry.GetPoint("anchor"), entry.GetText("labelPos"),
                                       value, range.value_or(Point{0, 100}), std::move(step));
     box->SetTag({key});
+    if (entry.Has("width")) {
+        box->SetWidth(ParseInt(entry.GetText("width")));
+    }
     return box;
 }
 

@@ -91,6 +91,31 @@ TEST_F(TerminalCoolingTest, ZoneABoxesMoveTheBoardsZoneLimitsAndCancelSetsThemBa
     EXPECT_EQ(Shown(zone.high), high);
 }
 
+TEST_F(TerminalCoolingTest, CountersHaveTheSkinsWidthAndTheirDigitsClearOfTheArrows) {
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    OpenCooling(a);
+    for (int z : {TerminalCooling::kZoneCpu, TerminalCooling::kZoneA, TerminalCooling::kZoneB}) {
+        const TerminalCooling::Zone& zone = terminal.cooling().zone(z);
+        for (ui::TBox* box : {zone.low, zone.high, zone.all}) {
+            if (box == nullptr) {
+                continue;
+            }
+            ASSERT_TRUE(box->IsBuilt());
+            EXPECT_EQ(box->FixedWidth(), 60) << z;
+            EXPECT_EQ(box->Control()->width(), box->FixedWidth()) << z;
+            QSpinBox* spin = box->SpinBox();
+            const QRect up(box->UpButton()->mapTo(box->Control(), QPoint(0, 0)),
+                           box->UpButton()->size());
+            const QRect entry(spin->mapTo(box->Control(), QPoint(0, 0)), spin->size());
+            EXPECT_LE(entry.right(), up.left()) << z;
+            // The widest value a box shows: a negative offset or 230 degrees Fahrenheit.
+            EXPECT_GE(spin->contentsRect().width(), spin->fontMetrics().horizontalAdvance("-230"))
+                << z;
+        }
+    }
+}
+
 TEST_F(TerminalCoolingTest, TheLowBoxStopsWhereHighWouldPassTheMaximum) {
     Application& a = StartOk();
     windows::Terminal& terminal = *a.terminal();

@@ -94,6 +94,8 @@ TEST_F(TerminalReportsTest, InGermanTheTerminalSpeaksGerman) {
     windows::Terminal& terminal = *a.terminal();
     ClickTag(*terminal.canvas(), "TUNE_TAB");
     ASSERT_TRUE(SlideEnded(terminal));
+    ClickTag(*terminal.canvas(), "ZONE_A_TAB_event");
+    GrabForPeople(terminal, "de-terminal-zone-a");
     ClickTag(*terminal.canvas(), "SAVE_REBOOT_BTN");
     ASSERT_FALSE(dialogs.History().empty());
     EXPECT_EQ(dialogs.History().back().text,

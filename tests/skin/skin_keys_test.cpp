@@ -94,6 +94,10 @@ void CheckItems(const std::string& section, const Property& p, std::vector<std::
             if (ParseNumber(p.items.at(0)) < 1) {
                 errors.push_back("listHeight below 1");
             }
+        } else if (n == "width") {
+            if (ParseNumber(p.items.at(0)) < 1) {
+                errors.push_back("width below 1");
+            }
         } else {
             errors.push_back("property the reader does not use: " + n);
         }
