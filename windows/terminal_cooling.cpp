@@ -314,8 +314,12 @@ ui::Point TerminalCooling::LowHighRange(int index, bool celsius) const {
     }
     int minimum = 0;
     if (OffsetKind()) {
-        minimum = celsius ? cooling::DEFAULT_CPU_OFFSET_MIN_RANGE_CELSIUS
-                          : cooling::DEFAULT_CPU_OFFSET_MIN_RANGE_FAHRENHEIT;
+        // An offset counts down from the processor's maximum: the controller holds no limit
+        // above it, so the boxes end at 0 as the All box does.
+        return celsius ? ui::Point{cooling::DEFAULT_CPU_OFFSET_MIN_RANGE_CELSIUS,
+                                   cooling::DEFAULT_CPU_OFFSET_MAX_RANGE_CELSIUS}
+                       : ui::Point{cooling::DEFAULT_CPU_OFFSET_MIN_RANGE_FAHRENHEIT,
+                                   cooling::DEFAULT_CPU_OFFSET_MAX_RANGE_FAHRENHEIT};
     } else {
         minimum = celsius ? cooling::DEFAULT_CPU_ABSOLUTE_MIN_RANGE_CELSIUS
                           : cooling::DEFAULT_CPU_ABSOLUTE_MIN_RANGE_FAHRENHEIT;
@@ -367,7 +371,7 @@ int TerminalCooling::HighIncrementer(int index, int value, int direction) {
     std::optional<cooling::Number> result;
     if (direction > 0) {
         const int limit = index == kZoneCpu
-                              ? CpuMax(celsius)
+                              ? LowHighRange(index, celsius).y
                               : zone.low->GetMaxRange().value_or(LowHighRange(index, celsius).y);
         result = zone.temp->IncrementTempHigh(cooling::Number(limit), zone.kind);
     } else if (direction < 0) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace qmon::app::testing {
@@ -199,6 +200,88 @@ TEST_F(TerminalCoolingTest, RedetectFansQueuesTheRedetectionOnTheBoardAndSaysSo)
     board::Session session(boardDir(), false);
     EXPECT_TRUE(session.state().fanRedetectQueued);
 }
+
+struct BoundCase {
+    const char* profile;
+    bool offset;
+    bool celsius;
+    // The offset box has no validator to ask: its bounds, from the unit's offset range.
+    int offsetMinimum;
+};
+
+class TerminalCounterBoundTest : public AppHarness,
+                                 public ::testing::WithParamInterface<BoundCase> {};
+
+// The board's value, in Celsius, of a value shown in the terminal's unit.
+double OnBoard(int shown, const BoundCase& c) {
+    if (c.celsius) {
+        return shown;
+    }
+    return c.offset ? shown / 1.8 : (shown - 32) / 1.8;
+}
+
+// The processor zone's Low box is stepped with its arrows onto both of its bounds and once
+// beyond each: the board's zone limit follows to the bound and stays there.
+TEST_P(TerminalCounterBoundTest, TheProcessorLowBoxStopsAtItsBoundsOnTheBoard) {
+    const BoundCase& c = GetParam();
+    MakeBoard(c.profile);
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    if (!c.celsius) {
+        ClickTag(*terminal.canvas(), "PREF_TAB");
+        ASSERT_TRUE(SlideEnded(terminal));
+        ClickTag(*terminal.canvas(), "PREF_FAHRENHEIT_BUTTON");
+        ASSERT_FALSE(a.engine().Cooling->GetCelsiusFlag());
+    }
+    OpenCooling(a);
+    const TerminalCooling::Zone& cpu = terminal.cooling().zone(TerminalCooling::kZoneCpu);
+    ASSERT_NE(cpu.low, nullptr);
+    // An offset counts down from the processor's maximum and never passes it.
+    const auto minimum = c.offset ? std::optional<int>(c.offsetMinimum) : cpu.low->GetMinRange();
+    const auto maximum = c.offset ? std::optional<int>(0) : cpu.low->GetMaxRange();
+    ASSERT_TRUE(minimum && maximum);
+    const int range = Shown(cpu.high) - Shown(cpu.low);
+    const auto before = BoardZones(boardDir());
+
+    cpu.low->SpinBox()->setValue(*minimum + 1);
+    ClickArrow(cpu.low->DownButton());
+    ASSERT_EQ(Shown(cpu.low), *minimum);
+    const auto atMinimum = BoardZones(boardDir());
+    std::size_t zone = atMinimum.size();
+    for (std::size_t i = 0; i < atMinimum.size(); ++i) {
+        if (atMinimum[i].low != before[i].low) {
+            EXPECT_EQ(zone, atMinimum.size()) << "a second zone changed: " << i;
+            zone = i;
+        }
+    }
+    ASSERT_LT(zone, atMinimum.size()) << "no zone limit changed on the board";
+    EXPECT_NEAR(atMinimum[zone].low, OnBoard(*minimum, c), 1.0);
+    ClickArrow(cpu.low->DownButton());
+    EXPECT_EQ(Shown(cpu.low), *minimum);
+    EXPECT_EQ(BoardZones(boardDir())[zone].low, atMinimum[zone].low);
+
+    const int top = *maximum - range;
+    cpu.low->SpinBox()->setValue(top - 1);
+    ClickArrow(cpu.low->UpButton());
+    ASSERT_EQ(Shown(cpu.low), top);
+    EXPECT_EQ(Shown(cpu.high), *maximum);
+    const auto atTop = BoardZones(boardDir());
+    EXPECT_NEAR(atTop[zone].low, OnBoard(top, c), 1.0);
+    EXPECT_EQ(atTop[zone].range, before[zone].range);
+    ClickArrow(cpu.low->UpButton());
+    EXPECT_EQ(Shown(cpu.low), top);
+    EXPECT_EQ(BoardZones(boardDir())[zone].low, atTop[zone].low);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, TerminalCounterBoundTest,
+                         ::testing::Values(BoundCase{"KR77220W", false, true, 0},
+                                           BoundCase{"KR77220W", false, false, 0},
+                                           BoundCase{"KS77240B", true, true, -99},
+                                           BoundCase{"KS77240B", true, false, -178}),
+                         [](const auto& info) {
+                             return std::string(info.param.profile) +
+                                    (info.param.celsius ? "_Celsius" : "_Fahrenheit");
+                         });
 
 struct KindCase {
     const char* profile;
