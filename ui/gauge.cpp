@@ -265,7 +265,8 @@ void Gauge::RenderObject(Canvas* canvas) {
     Point at;
     {
         std::lock_guard lock(fieldMutex_);
-        image = imgSelect_ == "alt" ? altImage_ : stdImage_;
+        // A skin without an alternative picture keeps the normal one in either look.
+        image = imgSelect_ == "alt" && altImage_ ? altImage_ : stdImage_;
         at = anchor_;
     }
     if (image) {

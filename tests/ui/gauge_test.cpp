@@ -115,6 +115,33 @@ TEST_F(GaugeTest, BarLengthFollowsTheValueWithinTheRange) {
     }
 }
 
+// The panel behind a gauge in each look: the alternative picture where the skin has one,
+// otherwise the normal picture, never none.
+TEST_F(GaugeTest, TheAltLookKeepsTheNormalPanelWhenTheSkinHasNoAlternative) {
+    const auto panels = [&] {
+        std::vector<int> widths;
+        for (int id : canvas.FindWithTag("g")) {
+            const auto info = canvas.Info(id);
+            if (info && info->kind == ItemKind::Image && info->x == 10 && info->y == 10) {
+                widths.push_back(static_cast<int>(info->width));
+            }
+        }
+        return widths;
+    };
+    for (const bool withAlternative : {false, true}) {
+        SCOPED_TRACE(withAlternative ? "with an alternative picture" : "without one");
+        GaugeParams params = Plain();
+        if (withAlternative) {
+            params.altImage = SolidImage(140, 40, Qt::darkGray);
+        }
+        Gauge gauge(std::move(params));
+        gauge.ChangeState("alt");
+        gauge.RenderObject(&canvas);
+        EXPECT_EQ(panels(), std::vector<int>{withAlternative ? 140 : 150});
+        gauge.RemoveObject();
+    }
+}
+
 TEST_F(GaugeTest, NumberFormats) {
     struct Case {
         int numType;
