@@ -91,7 +91,7 @@ struct Startup {
     }
 
     StartupResult Run() {
-        // Steps 1-3. The locale comes after the QApplication, which sets its own.
+        // The process first. The locale comes after the QApplication, which sets its own.
         platform::InitializeProgramLocale();
         StartErrorLog();
         if (options.registerExitHook) {

@@ -89,7 +89,7 @@ struct StartupResult {
     std::optional<int> exitStatus;
 };
 
-// Steps 1 to 9 (everything but the event loop). A QApplication must exist.
+// The whole start-up but the event loop. A QApplication must exist.
 StartupResult StartQmon(StartupOptions options);
 
 // The whole program: start-up, then the event loop until an exit. Returns the exit status.

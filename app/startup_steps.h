@@ -11,21 +11,21 @@ namespace qmon::app {
 // The program's own executable name, which the single-instance check counts.
 inline constexpr const char* kProgramName = "qmon";
 
-// Steps 1-3: the "C" run-time locale with LANG filled in, a fresh error log, and the exit
-// hook.
+// Preparing the process: the "C" run-time locale with LANG filled in, a fresh error log, and the
+// exit hook.
 void PrepareProcess();
 
-// Step 4: "InstallDir" of the application key; registry errors propagate, their text naming
+// "InstallDir" of the application key; registry errors propagate, their text naming
 // `registryFile`.
 std::string ReadInstallDir(const platform::Registry& registry,
                            const std::string& registryFile = platform::DefaultRegistryPath());
 
-// Step 5: installs the "qmon" catalog from InstallDir + "/lang". Returns the locale whose
+// Installs the "qmon" catalog from InstallDir + "/lang". Returns the locale whose
 // catalog was installed, or "" when texts stay as written: no catalog for the locale, or
 // one that cannot be used (logged in one line).
 std::string InstallMessageCatalog(const std::string& install_dir);
 
-// Step 6: true when more than one running process is named "qmon" (this one included).
+// True when more than one running process is named "qmon" (this one included).
 bool AnotherInstanceRuns(const std::string& proc_root = "/proc");
 
 } // namespace qmon::app
