@@ -8,10 +8,12 @@
 #include "engine/cmos.h"
 #include "engine/uqi.h"
 #include "platform/atomic_file.h"
+#include "tuning/burn_in.h"
 #include "windows/terminal_cooling.h"
 #include "windows/terminal_presets.h"
 #include "windows/terminal_tuning.h"
 
+#include <QComboBox>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -186,6 +188,87 @@ TEST_F(TerminalPresetsTest, WithoutTheToolTipsValueTheInterfaceCannotBeBuilt) {
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "An error occurred while reading Tool Tips Flag from registry"),
               lines.end());
+}
+
+// The burn-in preset "high" of the preset file, rewritten with burn-in `on` and `pcie` as its
+// PCI Express clock.
+void EditHighPreset(const std::string& workDir, bool on, const std::string& pcie) {
+    std::string text = PresetFileText(workDir);
+    const std::size_t start = text.find("[preset high]");
+    ASSERT_NE(start, std::string::npos);
+    const auto replaceInSection = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from, start);
+        const std::size_t next = text.find("\n[", start + 1);
+        ASSERT_TRUE(at != std::string::npos && (next == std::string::npos || at < next)) << from;
+        text.replace(at, from.size(), to);
+    };
+    replaceInSection("bimode = 0", on ? "bimode = 1" : "bimode = 0");
+    replaceInSection("pciemode = 100 MHz", "pciemode = " + pcie);
+    platform::WriteFileAtomically(workDir + "/QMON.ini", text);
+}
+
+std::string OtherChoice(ui::CBox& box) {
+    QComboBox* combo = box.Combo();
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i).toStdString() != box.EntryText()) {
+            return combo->itemText(i).toStdString();
+        }
+    }
+    ADD_FAILURE() << "the box has a single choice";
+    return {};
+}
+
+TEST_F(TerminalPresetsTest, APresetLoadedRightAfterApplyNowShowsItsBurnInClocksInLiveBoxes) {
+    MakeBoard("DB75220B");
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    OpenTune(a);
+    ClickTag(*terminal.canvas(), "BUS_TAB_event");
+    ui::CBox* pcie = terminal.tuning().burnInCombo(tuning::PCIE_FREQUENCY);
+    ASSERT_NE(pcie, nullptr);
+    const std::string clock = OtherChoice(*pcie);
+    EditHighPreset(workDir(), true, clock);
+    ClickTag(*terminal.canvas(), "APPLY_NOW_BTN");
+    ASSERT_TRUE(dialogs.History().empty());
+
+    ClickTag(*a.monitor()->canvas(), "PRESET_BURNIN_HIGH");
+    for (const auto& shown : dialogs.History()) {
+        ADD_FAILURE() << shown.kind << ": " << shown.text;
+    }
+    EXPECT_EQ(pcie->EntryText(), clock);
+    EXPECT_FALSE(pcie->IsGreyed());
+    for (int index : {tuning::FSB_FREQUENCY, tuning::PCI_FREQUENCY}) {
+        ui::CBox* box = terminal.tuning().burnInCombo(index);
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->IsGreyed()) << index;
+    }
+    // The preset's clock is the new rollback point: Cancel Changes keeps it.
+    dialogs.PushAnswer(true);
+    ClickTag(*terminal.canvas(), "SAVE_CANCEL_CHANGES_BTN");
+    EXPECT_EQ(pcie->EntryText(), clock);
+}
+
+TEST_F(TerminalPresetsTest, OnAKR77220WAPresetWithBurnInOffUpdatesTheTerminalWithoutError) {
+    MakeBoard("KR77220W");
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    OpenTune(a);
+    ClickTag(*terminal.canvas(), "BUS_TAB_event");
+    // The PCI clock of this board is a readout, not a box.
+    EXPECT_EQ(terminal.tuning().burnInCombo(tuning::PCI_FREQUENCY), nullptr);
+    ClickTag(*terminal.canvas(), "APPLY_NOW_BTN");
+    ClickTag(*a.monitor()->canvas(), "PRESET_BURNIN_HIGH");
+    for (const auto& shown : dialogs.History()) {
+        ADD_FAILURE() << shown.kind << ": " << shown.text;
+    }
+    EXPECT_FALSE(a.engine().BurnIn->IsBurnInEnabled());
+    for (int index : {tuning::FSB_FREQUENCY, tuning::PCIE_FREQUENCY}) {
+        ui::CBox* box = terminal.tuning().burnInCombo(index);
+        ASSERT_NE(box, nullptr);
+        // Marked to start greyed; built boxes keep their place (their lists have no
+        // "Default" choice to grey out to).
+        EXPECT_TRUE(box->disable) << index;
+    }
 }
 
 } // namespace
