@@ -94,18 +94,30 @@ TEST_F(TerminalReportsTest, InGermanTheTerminalSpeaksGerman) {
     windows::Terminal& terminal = *a.terminal();
     ClickTag(*terminal.canvas(), "TUNE_TAB");
     ASSERT_TRUE(SlideEnded(terminal));
-    ClickTag(*terminal.canvas(), "ZONE_A_TAB_event");
-    GrabForPeople(terminal, "de-terminal-zone-a");
     ClickTag(*terminal.canvas(), "SAVE_REBOOT_BTN");
     ASSERT_FALSE(dialogs.History().empty());
     EXPECT_EQ(dialogs.History().back().text,
               "Es wurden keine Änderungen vorgenommen.  Ein Neustart ist nicht erforderlich.");
+    ClickTag(*terminal.canvas(), "COOLING_TAB_event");
+    GrabForPeople(terminal, "de-terminal-zone-cpu");
+    ClickTag(*a.fanTray()->canvas(), "MANUAL_BUTTON");
+    GrabForPeople(terminal, "de-terminal-zone-cpu-greyed");
+    ClickTag(*a.fanTray()->canvas(), "AUTO_BUTTON");
+    ClickTag(*terminal.canvas(), "ZONE_B_TAB_event");
+    GrabForPeople(terminal, "de-terminal-zone-b");
+    ClickTag(*terminal.canvas(), "ZONE_A_TAB_event");
+    GrabForPeople(terminal, "de-terminal-zone-a");
     for (const char* tab : {"CPU_TAB", "MEMORY_TAB", "BUS_TAB"}) {
         ClickTag(*terminal.canvas(), std::string(tab) + "_event");
         GrabForPeople(terminal, std::string("de-terminal-") + tab);
     }
     ClickTag(*terminal.canvas(), "REPORT_TAB");
     GrabForPeople(terminal, "de-terminal-report");
+    for (const char* button :
+         {"PROCESSOR_BUTTON", "MEMORY_BUTTON", "PLENMOOR_BUTTON", "BIOS_BUTTON"}) {
+        ClickTag(*terminal.canvas(), std::string(button) + "_event");
+        GrabForPeople(terminal, std::string("de-terminal-report-") + button);
+    }
     ClickTag(*terminal.canvas(), "PREF_TAB");
     GrabForPeople(terminal, "de-terminal-preferences");
 }
