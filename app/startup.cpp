@@ -72,6 +72,12 @@ struct Startup {
             AppendErrorLog(text);
             a.services_.dialogs->ShowError(kTitle, text);
         });
+        // An error a user's action raises anywhere in the windows is shown and logged; it
+        // never leaves the event loop.
+        ui::Canvas::SetHandlerErrorReporter([&a](const std::string& text) {
+            AppendErrorLog(text);
+            a.services_.dialogs->ShowError(kTitle, text);
+        });
         a.terminal_ = std::make_unique<windows::Terminal>(&monitor, a.threads_.get(), *a.config_,
                                                           *a.objectMgr_, a.engine(), a.services_);
         a.windowMgr_->RegisterSlaveWindow(a.terminal_.get());
@@ -137,6 +143,7 @@ struct Startup {
 };
 
 Application::~Application() {
+    ui::Canvas::SetHandlerErrorReporter({});
     // Ticks stop before the windows go, and the windows before the models they read.
     StopWorkers();
     terminal_.reset();

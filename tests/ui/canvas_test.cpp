@@ -189,6 +189,23 @@ TEST_F(CanvasPointerTest, ItemAndTagAndCanvasBindingsAllRun) {
     EXPECT_FALSE(canvas.IsBound("zone", CanvasEventType::Press));
 }
 
+// An error a handler raises is reported once and goes no further: the other handlers of the
+// event still run, and nothing reaches the event loop.
+TEST_F(CanvasPointerTest, AnErrorInAHandlerIsReportedAndGoesNoFurther) {
+    std::vector<std::string> reported;
+    Canvas::SetHandlerErrorReporter([&](const std::string& text) { reported.push_back(text); });
+    std::vector<std::string> seen;
+    canvas.Bind("zone", CanvasEventType::Press,
+                [&](CanvasEvent&) -> void { throw Error("INTERNAL_ERROR", "refused"); });
+    canvas.BindCanvas(CanvasEventType::Press, [&](CanvasEvent&) { seen.push_back("canvas"); });
+    pointer.MoveTo(20, 20);
+    EXPECT_NO_THROW(pointer.Press());
+    pointer.Release();
+    Canvas::SetHandlerErrorReporter({});
+    EXPECT_EQ(reported, std::vector<std::string>{"INTERNAL_ERROR: refused"});
+    EXPECT_EQ(seen, std::vector<std::string>{"canvas"});
+}
+
 TEST_F(CanvasPointerTest, GeneratedEnterArrivesAfterTheHandlerReturned) {
     pointer.MoveTo(20, 20);
     log.clear();
