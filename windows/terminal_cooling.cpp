@@ -153,37 +153,29 @@ void TerminalCooling::Build() {
     }
 }
 
-void TerminalCooling::TakeRollbackPoints() {
-    for (const Zone& zone : zones_) {
-        if (zone.temp == nullptr) {
-            continue;
-        }
-        if (!zone.locked) {
-            zone.low->SetRollbackValue();
-            zone.high->SetRollbackValue();
-        }
-        zone.all->SetRollbackValue();
-    }
-    if (fanOffCheck_ != nullptr) {
-        fanOffCheck_->SetRollbackValue();
-    }
-}
-
-void TerminalCooling::Rollback() {
+template <typename Action> void TerminalCooling::ForEachControl(Action action) const {
     // Zone A, zone B, the processor zone, then the check box.
     for (const Zone& zone : zones_) {
         if (zone.temp == nullptr) {
             continue;
         }
         if (!zone.locked) {
-            zone.low->RollbackControl();
-            zone.high->RollbackControl();
+            action(*zone.low);
+            action(*zone.high);
         }
-        zone.all->RollbackControl();
+        action(*zone.all);
     }
     if (fanOffCheck_ != nullptr) {
-        fanOffCheck_->RollbackControl();
+        action(*fanOffCheck_);
     }
+}
+
+void TerminalCooling::TakeRollbackPoints() {
+    ForEachControl([](auto& control) { control.SetRollbackValue(); });
+}
+
+void TerminalCooling::Rollback() {
+    ForEachControl([](auto& control) { control.RollbackControl(); });
 }
 
 void TerminalCooling::BuildZonePage(int index) {

@@ -100,6 +100,8 @@ public:
     ui::ButtonSet* zoneTabs() const { return zoneTabs_.get(); }
 
 private:
+    // Runs `action` on every control with a rollback point, in rollback order.
+    template <typename Action> void ForEachControl(Action action) const;
     void BuildZonePage(int index);
     void ApplyRanges(bool celsius);
     ui::Point LowHighRange(int index, bool celsius) const;
