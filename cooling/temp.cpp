@@ -147,13 +147,21 @@ void Temp::SetRangeIn(Number value, bool celsius) {
     }
 }
 
-void Temp::SetTempRangeCelsius(Number range) {
-    const Number rounded = Number(range.AsDouble()).Round(2);
+std::optional<Number> TableZoneRange(Number celsius_range) {
+    const Number rounded = Number(celsius_range.AsDouble()).Round(2);
     if (!RangeIndex(rounded)) {
+        return std::nullopt;
+    }
+    return rounded;
+}
+
+void Temp::SetTempRangeCelsius(Number range) {
+    const std::optional<Number> entry = TableZoneRange(range);
+    if (!entry) {
         throw Error(engine::INTERNAL_ERROR, "The range " + range.ToString() + " of " + Name +
                                                 " is not one the fan controller offers");
     }
-    SendRange(rounded.AsDouble());
+    SendRange(entry->AsDouble());
 }
 
 void Temp::SetTempRange(Number value) {

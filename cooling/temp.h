@@ -25,6 +25,10 @@ struct TempReading {
     bool HasLimits() const { return low.has_value(); }
 };
 
+// A Celsius zone range rounded to two decimals, or absent when the controller's range table
+// has no such entry.
+std::optional<Number> TableZoneRange(Number celsius_range);
+
 class Temp : public Sensor {
 public:
     Temp(CoolingHost& host, std::int32_t index, const Sensors& sensors,

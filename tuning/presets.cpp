@@ -244,13 +244,11 @@ Number Presets::CheckedInteger(const std::string& key, std::int64_t low, std::in
 }
 
 Number Presets::CheckedRange(const std::string& key) const {
-    const Number range = Fraction(key);
-    const double rounded = Number(range.AsDouble()).Round(2).AsDouble();
-    if (std::find(cooling::VORNIX_ZONE_RANGE_LIST.begin(), cooling::VORNIX_ZONE_RANGE_LIST.end(),
-                  rounded) == cooling::VORNIX_ZONE_RANGE_LIST.end()) {
+    const std::optional<Number> entry = cooling::TableZoneRange(Fraction(key));
+    if (!entry) {
         throw BadValue(key, Value(key), "the fan controller offers no such zone range");
     }
-    return Number(rounded);
+    return *entry;
 }
 
 Number Presets::OffsetTheControllerTakes(const std::string& key, Number offset) {
