@@ -1,21 +1,13 @@
 #include "platform/perf_counters.h"
 
+#include "platform/small_file.h"
+
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace qmon::platform {
 namespace {
-
-std::optional<std::string> ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool ParseWholeNumber(const std::string& s, int* out) {
     if (s.empty() || s.size() > 6) {
@@ -112,7 +104,7 @@ std::unique_ptr<PerfQuery> PerfQuery::Open(const std::string& object, const std:
 }
 
 std::optional<PerfQuery::CpuTimes> PerfQuery::SampleCpu() const {
-    const auto stat = ReadText(root_ + "/proc/stat");
+    const auto stat = ReadSmallFile(root_ + "/proc/stat");
     if (!stat) {
         return std::nullopt;
     }
@@ -125,7 +117,7 @@ std::optional<PerfQuery::CpuTimes> PerfQuery::SampleCpu() const {
 
 std::optional<std::int64_t> PerfQuery::Read() {
     if (kind_ == Kind::AvailableMemory) {
-        const auto meminfo = ReadText(root_ + "/proc/meminfo");
+        const auto meminfo = ReadSmallFile(root_ + "/proc/meminfo");
         return meminfo ? ParseAvailableMegabytes(*meminfo) : std::nullopt;
     }
     const auto now = SampleCpu();

@@ -1,10 +1,10 @@
 #include "platform/process_list.h"
 
+#include "platform/small_file.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace qmon::platform {
@@ -15,13 +15,9 @@ bool IsPid(const std::string& s) {
            std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-std::string ReadSmallFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string data;
-    if (in) {
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return data;
+// A process can exit while its files are read; its files then read as empty.
+std::string ReadProcFile(const std::filesystem::path& path) {
+    return ReadSmallFile(path.string()).value_or(std::string());
 }
 
 std::string BaseName(const std::string& path) {
@@ -30,7 +26,7 @@ std::string BaseName(const std::string& path) {
 }
 
 std::string NameOf(const std::filesystem::path& dir) {
-    const std::string cmdline = ReadSmallFile(dir / "cmdline");
+    const std::string cmdline = ReadProcFile(dir / "cmdline");
     if (!cmdline.empty()) {
         // The first argument ends at the first NUL.
         const std::string first = cmdline.substr(0, cmdline.find('\0'));
@@ -39,7 +35,7 @@ std::string NameOf(const std::filesystem::path& dir) {
             return base;
         }
     }
-    std::string comm = ReadSmallFile(dir / "comm");
+    std::string comm = ReadProcFile(dir / "comm");
     while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\r')) {
         comm.pop_back();
     }
@@ -50,7 +46,7 @@ std::string NameOf(const std::filesystem::path& dir) {
 // down: its state, the field after the parenthesised name in "stat", is Z or X. A process
 // whose "stat" cannot be read counts as live.
 bool HasExited(const std::filesystem::path& dir) {
-    const std::string stat = ReadSmallFile(dir / "stat");
+    const std::string stat = ReadProcFile(dir / "stat");
     const auto close = stat.rfind(')');
     if (close == std::string::npos || stat.size() < close + 3 || stat[close + 1] != ' ') {
         return false;
@@ -68,7 +64,13 @@ std::vector<std::string> RunningProcessNames(const std::string& proc_root) {
     if (ec) {
         return names;
     }
-    for (const auto& entry : it) {
+    // Processes come and go while the listing is walked: an entry that fails to advance
+    // ends the walk instead of throwing.
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            break;
+        }
+        const auto& entry = *it;
         const std::string pid = entry.path().filename().string();
         if (!IsPid(pid) || HasExited(entry.path())) {
             continue;

@@ -43,6 +43,14 @@ TEST(PerfCountersTest, UnknownPathsAndInstancesDoNotOpen) {
     EXPECT_FALSE(PerfQuery::Open("Memory", "", "Available MBytes", root.str())); // no meminfo
 }
 
+TEST(PerfCountersTest, AnUnreadableFileIsNoDataNotAnError) {
+    const qmon::testing::TestDir root;
+    root.Write("proc/stat/x", ""); // opens, then fails to read
+    root.Write("proc/meminfo/x", "");
+    EXPECT_FALSE(PerfQuery::Open("Processor", "0", "% Processor Time", root.str()));
+    EXPECT_FALSE(PerfQuery::Open("Memory", "", "Available MBytes", root.str()));
+}
+
 TEST(PerfCountersTest, AvailableMemoryInMegabytes) {
     const qmon::testing::TestDir root;
     root.Write("proc/meminfo", "MemTotal: 8000000 kB\nMemFree: 1 kB\nMemAvailable: 2098175 kB\n");

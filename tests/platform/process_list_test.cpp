@@ -67,6 +67,15 @@ TEST(ProcessListTest, RealProcListHoldsThisTest) {
     EXPECT_NE(std::find(names.begin(), names.end(), "test_platform_unit"), names.end());
 }
 
+TEST(ProcessListTest, FilesThatOpenButFailToReadCountAsMissing) {
+    // A process that exits while it is listed leaves files that open and then fail to read
+    // (ESRCH); a directory in a file's place fails the same way (EISDIR).
+    const qmon::testing::TestDir proc;
+    proc.Write("300/cmdline/x", ""), proc.Write("300/comm", "qmon\n");
+    proc.Write("301/cmdline/x", ""), proc.Write("301/comm/x", ""), proc.Write("301/stat/x", "");
+    EXPECT_EQ(RunningProcessNames(proc.str()), std::vector<std::string>{"qmon"});
+}
+
 TEST(ProcessListTest, MissingRootGivesNoProcesses) {
     EXPECT_TRUE(RunningProcessNames("/nonexistent/proc").empty());
 }

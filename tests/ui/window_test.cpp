@@ -324,11 +324,13 @@ TEST_F(WindowGroupTest, RedrawsPauseWhileTheMasterIsDragged) {
     PManager manager(master, pool);
     manager.AddPage(&page, 0, 0, "main", std::nullopt, 25, 25);
     manager.InitPages();
-    manager.RenderPage("main");
-    const int draws = widget.draws;
+    // The button goes down before the page is shown: the draw ticks run on the worker pool,
+    // and one that started before the press could still count.
     Pointer pointer(*master.canvas());
     pointer.MoveTo(10, 10);
     pointer.Press();
+    manager.RenderPage("main");
+    const int draws = widget.draws;
     for (int i = 0; i < 4; ++i) {
         manager.DrawObjects();
         manager.UpdateObjects();
