@@ -255,6 +255,14 @@ void CBox::Disable() {
     Stack();
 }
 
+void CBox::Grey() {
+    if (!altImg_) {
+        return;
+    }
+    greyed_ = true;
+    Stack();
+}
+
 std::string CBox::EntryText() const {
     return combo_ != nullptr ? combo_->lineEdit()->text().toStdString() : std::string();
 }

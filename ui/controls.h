@@ -39,6 +39,9 @@ public:
     void Enable();
     // Needs a greyed picture, a "Default" choice and a callback.
     void Disable();
+    // Greys the control out (only with a greyed picture) and leaves its choice and the model
+    // alone: for lists without a "Default" choice, such as the burn-in clocks.
+    void Grey();
     void SetValue(const std::string& text);
     void SetRollbackValue();
     void RollbackControl();

@@ -236,7 +236,7 @@ void Terminal::BuildReportButtons() {
     reportTabs_ = std::make_unique<ui::ButtonSet>(std::move(members));
     reportTabs_->SetActive(reportButtons_.at("SYSTEM_BUTTON"));
     PageOf("ReportTab").AddObject(reportTabs_.get());
-    BuildReportPages(*this);
+    reportScrollers_ = BuildReportPages(*this);
 }
 
 void Terminal::BuildPreferencesPage() {
@@ -292,6 +292,16 @@ std::vector<std::string> Terminal::PageTags() const {
         tags.push_back(record.tag);
     }
     return tags;
+}
+
+ReportScroller* Terminal::reportScroller(const std::string& page) const {
+    const auto found = reportScrollers_.find(page);
+    return found == reportScrollers_.end() ? nullptr : found->second.get();
+}
+
+QRect Terminal::ScreenArea() const {
+    const QImage screen = TerminalImage(config_, "SCREEN_IMG");
+    return {kScreenPos.x, kScreenPos.y, screen.width(), screen.height()};
 }
 
 ui::Button* Terminal::reportButton(const std::string& key) const {

@@ -19,6 +19,8 @@
 #include "ui/window_base.h"
 #include "windows/window_services.h"
 
+#include <QRect>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +30,7 @@
 
 namespace qmon::windows {
 
+class ReportScroller;
 class TerminalCooling;
 class TerminalPresets;
 class TerminalTuning;
@@ -99,6 +102,10 @@ public:
     ui::ButtonSet* tuneTabs() const { return tuneTabs_.get(); }
     ui::ButtonSet* reportTabs() const { return reportTabs_.get(); }
     ui::Button* reportButton(const std::string& key) const;
+    // The scrolling of a report page (null for pages of categories the board does not report).
+    ReportScroller* reportScroller(const std::string& page) const;
+    // The screen the tune and report pages are drawn on, in canvas coordinates.
+    QRect ScreenArea() const;
     std::vector<std::string> PageTags() const;
 
 private:
@@ -128,6 +135,8 @@ private:
     std::unique_ptr<ui::ButtonSet> tuneTabs_;
     std::map<std::string, ui::Button*> reportButtons_;
     std::unique_ptr<ui::ButtonSet> reportTabs_;
+
+    std::map<std::string, std::unique_ptr<ReportScroller>> reportScrollers_;
 
     std::unique_ptr<TerminalTuning> tuning_;
     std::unique_ptr<TerminalCooling> cooling_;

@@ -49,7 +49,11 @@ TerminalCooling::TerminalCooling(Terminal& terminal) : terminal_(terminal) {}
 TerminalCooling::~TerminalCooling() = default;
 
 bool TerminalCooling::HasZoneB() const {
-    return terminal_.engine().ChipsetNumber != "712";
+    // A zone's limits are reached only through its temperature object; a board that reports
+    // no zone B sensor gives the cooling controller none, so zone B is left out as on 712.
+    const engine::QMONEngine& engine = terminal_.engine();
+    return engine.ChipsetNumber != "712" && engine.Cooling &&
+           engine.Cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_3) != nullptr;
 }
 
 bool TerminalCooling::OffsetKind() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The terminal's cooling screen ("Automatic" under the Tune tab): the zone tab set and, per
-// zone (processor, A and, except on chipset 712, B), an editable page and a greyed-out page
+// zone (processor, A and, except on chipset 712 or without a zone B sensor, B), an editable
+// page and a greyed-out page
 // shown while the zone's fans are manual. Also the switching between the two when the fan
 // tray changes fan modes, and the rollback points of the cooling controls.
 

@@ -212,15 +212,18 @@ void TerminalPresets::TerminalUpdate() {
                 continue; // the PCI clock of "KR77220W" is a readout
             }
             combo->SetValue(values[index]);
-            if (terminal_.page() == "BurninTab") {
-                combo->Enable();
-            }
+            // Live whatever page is shown: boxes greyed by an earlier preset without burn-in
+            // would otherwise stay greyed while burn-in is on. The render below puts the
+            // controls of pages not shown back beneath the canvas.
+            combo->Enable();
             combo->SetRollbackValue();
         }
     } else {
+        // Greyed at once, their choices untouched: the clock lists have no "Default" to grey
+        // out to, and without burn-in the firmware does not use the choices.
         for (int index = 0; index < 3; ++index) {
             if (ui::CBox* combo = tuning.burnInCombo(index)) {
-                combo->disable = true;
+                combo->Grey();
             }
         }
     }

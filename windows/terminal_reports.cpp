@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <utility>
 
 namespace qmon::windows {
 
@@ -72,6 +74,35 @@ constexpr std::size_t kShownHardDrives = 2;
 constexpr int kSecondMemoryColumn = 200;
 constexpr int kInstanceGap = 15;
 
+std::string FieldValue(const sysinfo::Instance& instance, const char* name) {
+    for (const auto& [key, value] : instance) {
+        if (key == name) {
+            return value;
+        }
+    }
+    return {};
+}
+
+// The instances of a category as the report lists them: memory modules already listed under
+// the same device and bank location are left out (modules without a location always show).
+std::vector<const sysinfo::Instance*> Listed(const std::string& category,
+                                             const std::vector<sysinfo::Instance>& instances) {
+    std::vector<const sysinfo::Instance*> listed;
+    std::set<std::pair<std::string, std::string>> modules;
+    for (const sysinfo::Instance& instance : instances) {
+        if (category == "Memory") {
+            const std::string device = FieldValue(instance, "Device Location");
+            const bool located = !device.empty() && device != sysinfo::kUnknownValue;
+            if (located &&
+                !modules.insert({device, FieldValue(instance, "Bank Location")}).second) {
+                continue;
+            }
+        }
+        listed.push_back(&instance);
+    }
+    return listed;
+}
+
 } // namespace
 
 std::vector<ReportLine> LayoutReport(const std::string& category,
@@ -86,11 +117,12 @@ std::vector<ReportLine> LayoutReport(const std::string& category,
     int x = 0;
     int y = 0;
     bool secondColumn = false;
-    for (std::size_t number = 1; number <= instances.size(); ++number) {
+    const std::vector<const sysinfo::Instance*> listed = Listed(category, instances);
+    for (std::size_t number = 1; number <= listed.size(); ++number) {
         if (category == "Hard Drive" && number > kShownHardDrives) {
             break;
         }
-        const sysinfo::Instance& instance = instances[number - 1];
+        const sysinfo::Instance& instance = *listed[number - 1];
         for (std::size_t field = 0; field < instance.size(); ++field) {
             if (category == "Memory" && number == 3 && field == 0 && !secondColumn) {
                 x = kSecondMemoryColumn;
@@ -116,10 +148,11 @@ std::vector<ReportLine> LayoutReport(const std::string& category,
     return lines;
 }
 
-void BuildReportPages(Terminal& terminal) {
+std::map<std::string, std::unique_ptr<ReportScroller>> BuildReportPages(Terminal& terminal) {
+    std::map<std::string, std::unique_ptr<ReportScroller>> scrollers;
     engine::QMONEngine& engine = terminal.engine();
     if (!engine.SysInfo) {
-        return;
+        return scrollers;
     }
     for (const auto& [category, instances] : engine.SysInfo->GetSysInfo()) {
         const auto found = Layouts().find(category);
@@ -128,17 +161,31 @@ void BuildReportPages(Terminal& terminal) {
         }
         const ReportLayout& layout = found->second;
         ui::Page& page = terminal.PageOf(layout.page);
+        std::vector<ReportScroller::Field> fields;
         for (const ReportLine& line : LayoutReport(category, instances, engine.TotalPhys)) {
             ui::ObjectArgs header;
             header.str = line.header;
             header.offset = line.headerOffset;
-            page.AddObject(terminal.Object(layout.headerKey, "STRING", layout.page, header));
+            ui::Widget* headerWidget =
+                terminal.Object(layout.headerKey, "STRING", layout.page, header);
             ui::ObjectArgs value;
             value.str = line.value;
             value.offset = line.valueOffset;
-            page.AddObject(terminal.Object(layout.valueKey, "STRING", layout.page, value));
+            ui::Widget* valueWidget =
+                terminal.Object(layout.valueKey, "STRING", layout.page, value);
+            page.AddObject(headerWidget);
+            page.AddObject(valueWidget);
+            fields.push_back(
+                {headerWidget, valueWidget, headerWidget->GetAnchor(), valueWidget->GetAnchor()});
         }
+        const std::string tag = layout.page;
+        auto scroller = std::make_unique<ReportScroller>(
+            std::move(fields), terminal.ScreenArea(), layout.step,
+            [&terminal, tag] { return terminal.pageManager()->IsRendered(tag) != 0; });
+        page.AddObject(scroller.get());
+        scrollers[tag] = std::move(scroller);
     }
+    return scrollers;
 }
 
 } // namespace qmon::windows

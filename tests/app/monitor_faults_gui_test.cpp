@@ -10,8 +10,12 @@
 #include "platform/atomic_file.h"
 #include "platform/launcher.h"
 #include "platform/message_catalog.h"
+#include "ui/controls.h"
 #include "ui/skin_file.h"
+#include "windows/terminal.h"
+#include "windows/terminal_cooling.h"
 
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"CPU_ZONE_TEMP", "ZONE_A_TEMP"},
                   {},
                   Live::BusClock}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FaultCase>& test) { return std::string(test.param.name); });
 
 using MonitorBoardTest = AppHarness;
 
@@ -207,17 +211,8 @@ TEST_F(MonitorBoardTest, ATemperatureSensorTheBoardDoesNotReportIsShownAsAbsent)
     // The board reports no zone B sensor (5).
     MakeEditedBoard(workDir(), {{"temperatures = 6, 4, 5", "temperatures = 6, 4"}},
                     [this](const std::string& profile) { MakeBoard(profile); });
-    StartupResult started = Start();
-    if (!started.app) {
-        const auto lines = LogLines();
-        const bool terminal = lines.size() >= 3 && lines[2].find("ZoneBTab") != std::string::npos;
-        if (terminal) {
-            GTEST_SKIP() << "the terminal drawer does not yet start without zone B: " << lines[2];
-        }
-        FAIL() << "start-up failed";
-    }
-    app = std::move(started.app);
-    windows::Monitor& monitor = *app->monitor();
+    Application& a = StartOk();
+    windows::Monitor& monitor = *a.monitor();
     ASSERT_TRUE(WaitFor([&] { return monitor.zoneAGauge()->State().value.Real() > 0; }));
     ASSERT_TRUE(
         WaitFor([&] { return TextOnCanvas(*monitor.canvas(), *monitor.zoneBGauge()) != ""; }));
@@ -232,6 +227,21 @@ TEST_F(MonitorBoardTest, ATemperatureSensorTheBoardDoesNotReportIsShownAsAbsent)
     }
     EXPECT_EQ(mentions, 1u);
     EXPECT_EQ(lines.size(), 2u) << "the start line and the absent sensor";
+
+    // The terminal has no zone B to offer: no tab and no pages; the zones it has still work.
+    windows::Terminal& terminal = *a.terminal();
+    const std::vector<std::string> tags = terminal.PageTags();
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), "ZoneBTab"), 0);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), "ZoneBTabManual"), 0);
+    EXPECT_FALSE(ItemWithTag(*terminal.canvas(), "ZONE_B_TAB_event").has_value());
+    EXPECT_EQ(terminal.cooling().zone(windows::TerminalCooling::kZoneB).temp, nullptr);
+    ClickTag(*terminal.canvas(), "TUNE_TAB");
+    ClickTag(*terminal.canvas(), "ZONE_A_TAB_event");
+    EXPECT_EQ(terminal.page(), "ZoneATab");
+    ASSERT_NE(terminal.cooling().zone(windows::TerminalCooling::kZoneA).low, nullptr);
+    board::Session session(boardDir(), false);
+    EXPECT_EQ(terminal.cooling().zone(windows::TerminalCooling::kZoneA).low->SpinBox()->value(),
+              session.state().zones[1].low);
 }
 
 // A copy of the skin with `edit` applied to its lines.

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, TerminalStartTest,
                                            StartCase{"DP71210A", "CpuZoneTab", false},
                                            // Bressel on STRAYN6E: the processor fan is manual.
                                            StartCase{"DP75230A", "CpuZoneTabManual", true}),
-                         [](const auto& info) { return std::string(info.param.profile); });
+                         [](const auto& test) { return std::string(test.param.profile); });
 
 TEST_F(TerminalNavigationTest, ReportsWhileClosedOpensTheSystemReport) {
     Application& a = StartOk();
@@ -149,10 +149,32 @@ TEST_F(TerminalNavigationTest, TheFanTraysProcessorModeSwapsTheZonePage) {
     ClickTag(*terminal.canvas(), "TUNE_TAB");
     ASSERT_TRUE(SlideEnded(terminal));
     ASSERT_EQ(Shown(terminal).back(), "CpuZoneTab");
+    GrabForPeople(terminal, "terminal-zone-cpu");
     ClickTag(*a.fanTray()->canvas(), "MANUAL_BUTTON");
     EXPECT_EQ(Shown(terminal).back(), "CpuZoneTabManual");
+    GrabForPeople(terminal, "terminal-zone-cpu-greyed");
     ClickTag(*a.fanTray()->canvas(), "AUTO_BUTTON");
     EXPECT_EQ(Shown(terminal).back(), "CpuZoneTab");
+}
+
+TEST_F(TerminalNavigationTest, SystemFansInManualGreyBothSystemZonePages) {
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    ClickTag(*terminal.canvas(), "TUNE_TAB");
+    ASSERT_TRUE(SlideEnded(terminal));
+    ClickTag(*terminal.canvas(), "ZONE_B_TAB_event");
+    ASSERT_EQ(Shown(terminal).back(), "ZoneBTab");
+    ClickTag(*a.fanTray()->canvas(), "MANUAL_SYSTEM_BUTTON");
+    EXPECT_EQ(Shown(terminal).back(), "ZoneBTabManual");
+    GrabForPeople(terminal, "terminal-zone-b-greyed");
+    ClickTag(*terminal.canvas(), "ZONE_A_TAB_event");
+    EXPECT_EQ(Shown(terminal).back(), "ZoneATabManual");
+    GrabForPeople(terminal, "terminal-zone-a-greyed");
+    ClickTag(*a.fanTray()->canvas(), "AUTO_SYSTEM_BUTTON");
+    EXPECT_EQ(Shown(terminal).back(), "ZoneATab");
+    ClickTag(*terminal.canvas(), "ZONE_B_TAB_event");
+    EXPECT_EQ(Shown(terminal).back(), "ZoneBTab");
+    GrabForPeople(terminal, "terminal-zone-b");
 }
 
 } // namespace

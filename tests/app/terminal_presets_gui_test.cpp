@@ -6,9 +6,11 @@
 #include "cooling/cooling_constants.h"
 #include "cooling/temp.h"
 #include "engine/cmos.h"
+#include "engine/engine_constants.h"
 #include "engine/uqi.h"
 #include "platform/atomic_file.h"
 #include "tuning/burn_in.h"
+#include "tuning/presets.h"
 #include "windows/terminal_cooling.h"
 #include "windows/terminal_presets.h"
 #include "windows/terminal_tuning.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace qmon::app::testing {
 namespace {
@@ -248,6 +251,78 @@ TEST_F(TerminalPresetsTest, APresetLoadedRightAfterApplyNowShowsItsBurnInClocksI
     EXPECT_EQ(pcie->EntryText(), clock);
 }
 
+void NoErrorShown(const ui::ScriptedDialogs& dialogs) {
+    for (const auto& shown : dialogs.History()) {
+        EXPECT_NE(shown.kind, "error") << shown.text;
+    }
+}
+
+// Whether the pointer reaches the box's control at its centre (a greyed box lies beneath the
+// canvas, which shows its greyed picture instead).
+bool Reachable(ui::CBox& box) {
+    QWidget* control = box.Control();
+    if (control == nullptr || control->parentWidget() == nullptr) {
+        return false;
+    }
+    QWidget* under = control->parentWidget()->childAt(control->geometry().center());
+    return under != nullptr && (under == control || control->isAncestorOf(under));
+}
+
+TEST_F(TerminalPresetsTest, GreyedClockBoxesComeBackLiveWithAPresetThatTurnsBurnInOn) {
+    MakeBoard("DB75220B");
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    OpenTune(a);
+    ClickTag(*terminal.canvas(), "BUS_TAB_event");
+    const auto boardClock = [this] {
+        board::Session session(boardDir(), false);
+        return session.state().clock.current;
+    };
+    std::vector<ui::CBox*> boxes;
+    for (int index : {tuning::FSB_FREQUENCY, tuning::PCIE_FREQUENCY, tuning::PCI_FREQUENCY}) {
+        boxes.push_back(terminal.tuning().burnInCombo(index));
+        ASSERT_NE(boxes.back(), nullptr);
+        EXPECT_TRUE(Reachable(*boxes.back())) << index;
+    }
+    const auto clock = boardClock();
+    // Greyed as an update with burn-in off leaves them (on this free-running clock a preset
+    // without burn-in waits for a reboot, so the update is sent here).
+    a.engine().BurnIn->DisableBurnIn();
+    a.engine().MessageHandler(engine::DATA_CHANGE, engine::PRESET);
+    for (ui::CBox* box : boxes) {
+        ASSERT_TRUE(box->IsGreyed());
+        EXPECT_FALSE(Reachable(*box));
+    }
+
+    // Burn-in on, loaded from the main window while the cooling page is shown: live again on
+    // the bus page with the preset's clock; a clock picked with the pointer reaches the board
+    // with Apply Now.
+    ClickTag(*terminal.canvas(), "COOLING_TAB_event");
+    const std::string pcieClock = OtherChoice(*boxes[tuning::PCIE_FREQUENCY]);
+    EditHighPreset(workDir(), true, pcieClock);
+    ClickTag(*a.monitor()->canvas(), "PRESET_BURNIN_HIGH");
+    NoErrorShown(dialogs);
+    ASSERT_TRUE(a.engine().BurnIn->IsBurnInEnabled());
+    for (ui::CBox* box : boxes) {
+        EXPECT_FALSE(Reachable(*box)) << "a control of a page not shown stays hidden";
+    }
+    ClickTag(*terminal.canvas(), "BUS_TAB_event");
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_FALSE(boxes[i]->IsGreyed()) << i;
+        EXPECT_TRUE(Reachable(*boxes[i])) << i;
+    }
+    EXPECT_EQ(boxes[tuning::PCIE_FREQUENCY]->EntryText(), pcieClock);
+    ui::CBox& fsb = *boxes[tuning::FSB_FREQUENCY];
+    const std::string fsbClock = OtherChoice(fsb);
+    ASSERT_TRUE(ChooseInCombo(fsb, fsbClock));
+    ClickTag(*terminal.canvas(), "APPLY_NOW_BTN");
+    NoErrorShown(dialogs);
+    const auto applied = boardClock();
+    EXPECT_NE(applied[tuning::FSB_FREQUENCY], clock[tuning::FSB_FREQUENCY]);
+    EXPECT_NE(applied[tuning::PCIE_FREQUENCY], clock[tuning::PCIE_FREQUENCY]);
+    GrabForPeople(terminal, "terminal-bus-burn-in-live");
+}
+
 TEST_F(TerminalPresetsTest, OnAKR77220WAPresetWithBurnInOffUpdatesTheTerminalWithoutError) {
     MakeBoard("KR77220W");
     Application& a = StartOk();
@@ -257,18 +332,32 @@ TEST_F(TerminalPresetsTest, OnAKR77220WAPresetWithBurnInOffUpdatesTheTerminalWit
     // The PCI clock of this board is a readout, not a box.
     EXPECT_EQ(terminal.tuning().burnInCombo(tuning::PCI_FREQUENCY), nullptr);
     ClickTag(*terminal.canvas(), "APPLY_NOW_BTN");
+    std::vector<std::string> choices;
+    for (int index : {tuning::FSB_FREQUENCY, tuning::PCIE_FREQUENCY}) {
+        ASSERT_NE(terminal.tuning().burnInCombo(index), nullptr);
+        EXPECT_TRUE(Reachable(*terminal.tuning().burnInCombo(index))) << index;
+        choices.push_back(terminal.tuning().burnInCombo(index)->EntryText());
+    }
+    const auto clockBefore = [this] {
+        board::Session session(boardDir(), false);
+        return session.state().clock.current;
+    }();
     ClickTag(*a.monitor()->canvas(), "PRESET_BURNIN_HIGH");
     for (const auto& shown : dialogs.History()) {
         ADD_FAILURE() << shown.kind << ": " << shown.text;
     }
     EXPECT_FALSE(a.engine().BurnIn->IsBurnInEnabled());
+    // The clock boxes are greyed where they stand, out of the pointer's reach, their choices
+    // and the board's clock untouched.
     for (int index : {tuning::FSB_FREQUENCY, tuning::PCIE_FREQUENCY}) {
         ui::CBox* box = terminal.tuning().burnInCombo(index);
-        ASSERT_NE(box, nullptr);
-        // Marked to start greyed; built boxes keep their place (their lists have no
-        // "Default" choice to grey out to).
-        EXPECT_TRUE(box->disable) << index;
+        EXPECT_TRUE(box->IsGreyed()) << index;
+        EXPECT_FALSE(Reachable(*box)) << index;
+        EXPECT_EQ(box->EntryText(), choices[static_cast<std::size_t>(index)]) << index;
     }
+    board::Session session(boardDir(), false);
+    EXPECT_EQ(session.state().clock.current, clockBefore);
+    GrabForPeople(terminal, "terminal-bus-burn-in-greyed");
 }
 
 } // namespace
