@@ -3,8 +3,8 @@
 
 #include "board/core/board.h"
 #include "engine/qmon_engine.h"
-#include "fake_components.h"
 #include "platform/registry.h"
+#include "tests/support/fake_firmware.h"
 
 #include <benchmark/benchmark.h>
 

@@ -30,7 +30,7 @@ std::string NameOf(const std::filesystem::path& dir) {
     if (!cmdline.empty()) {
         // The first argument ends at the first NUL.
         const std::string first = cmdline.substr(0, cmdline.find('\0'));
-        const std::string base = BaseName(first);
+        std::string base = BaseName(first);
         if (!base.empty()) {
             return base;
         }

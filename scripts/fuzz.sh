@@ -10,7 +10,8 @@ root=$(pwd)
 
 dir="$root/build-fuzz"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQMON_BUILD_FUZZERS=ON -DQMON_BUILD_TESTS=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQMON_BUILD_FUZZERS=ON -DQMON_BUILD_TESTS=ON \
+    -DQMON_WERROR="${QMON_WERROR:-OFF}" >/dev/null
 mapfile -t targets < <(ninja -C "$dir" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzz\): .*/\1/p' | grep -v '^cmake_' | sort -u)
 if [ ${#targets[@]} -eq 0 ]; then
     echo "no fuzz targets"

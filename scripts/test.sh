@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds qmon and runs every test. With --asan the build goes to build-asan with
 # AddressSanitizer and UndefinedBehaviorSanitizer; with --tsan to build-tsan with
-# ThreadSanitizer (running the tests labelled "threads").
+# ThreadSanitizer (running the tests labelled "threads"). QMON_WERROR=ON in the environment
+# makes every compiler warning an error (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -23,7 +24,8 @@ case $mode in
     tsan) dir=build-tsan; san=tsan ;;
 esac
 
-cmake -S "$root" -B "$root/$dir" -G Ninja -DQMON_SANITIZER="$san" >/dev/null
+cmake -S "$root" -B "$root/$dir" -G Ninja -DQMON_SANITIZER="$san" \
+    -DQMON_WERROR="${QMON_WERROR:-OFF}" >/dev/null
 if [ $mode = tsan ]; then
     # Only the thread tests (and the libraries they load) run under ThreadSanitizer.
     cmake --build "$root/$dir" -j "$jobs" --target thread_tests

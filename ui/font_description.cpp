@@ -12,7 +12,7 @@ QFont FontFromDescription(const std::string& description) {
     QFont font;
     QString family;
     if (text.startsWith('{')) {
-        int close = text.indexOf('}');
+        const qsizetype close = text.indexOf('}');
         if (close > 0) {
             family = text.mid(1, close - 1);
             text = text.mid(close + 1).trimmed();

@@ -16,8 +16,9 @@ std::vector<Point> RenderPath(Point start, Point end, int steps) {
     std::vector<Point> path{start};
     const auto inc = RoundHalfAway(steps / 3.0);
     if (inc > 3) {
-        const double ax = (end.x - start.x) / (2.0 * inc * inc);
-        const double ay = (end.y - start.y) / (2.0 * inc * inc);
+        const double span = static_cast<double>(inc);
+        const double ax = (end.x - start.x) / (2.0 * span * span);
+        const double ay = (end.y - start.y) / (2.0 * span * span);
         for (std::int64_t k = 1; k <= inc - 1; ++k) {
             const double k2 = static_cast<double>(k * k);
             AppendUnlessLast(path, {static_cast<int>(RoundHalfAway(start.x + ax * k2 / 2)),

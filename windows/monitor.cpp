@@ -372,25 +372,25 @@ void Monitor::RegisterTray(ui::TrayWindow* tray) {
         ui::ButtonState::normal);
 }
 
-void Monitor::ToolTipsEnableDisableUpdater(int data) {
+void Monitor::ToolTipsEnableDisableUpdater(int flag) {
     try {
         platform::Registry& registry = platform::SystemRegistry();
         registry.CreateKey(platform::kAppKey);
-        registry.SetValue(platform::kAppKey, "TOOLTIPSFLAG", static_cast<std::uint32_t>(data));
+        registry.SetValue(platform::kAppKey, "TOOLTIPSFLAG", static_cast<std::uint32_t>(flag));
     } catch (const std::exception&) {
         throw Error(_("An error occurred while writing Tool tips flag in Preference defaults to "
                       "registry"));
     }
     for (ui::Button* button : {fanTrayButton_, perfButton_, burnInButton_}) {
-        button->EnableDisableToolTips(data);
+        button->EnableDisableToolTips(flag);
     }
     for (ui::Button* button : presetButtons_) {
-        button->EnableDisableToolTips(data);
+        button->EnableDisableToolTips(flag);
     }
 }
 
-void Monitor::CelsiusFahrenheitRangeUpdater(int data) {
-    const bool celsius = data != 0;
+void Monitor::CelsiusFahrenheitRangeUpdater(int flag) {
+    const bool celsius = flag != 0;
     cooling::Cooling& cooling = *engine_->Cooling;
     cooling.UpdateCelsiusFlagInRegistry(celsius ? 1 : 0);
     const TemperatureScale scale = ScaleFor(celsius, TControl(), engine_->CpuTempIsOffset != 0);

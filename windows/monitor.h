@@ -60,8 +60,8 @@ public:
     void RegisterTray(ui::TrayWindow* tray) override;
 
     // Bus handlers.
-    void ToolTipsEnableDisableUpdater(int data);
-    void CelsiusFahrenheitRangeUpdater(int data);
+    void ToolTipsEnableDisableUpdater(int flag);
+    void CelsiusFahrenheitRangeUpdater(int flag);
     void PresetDefault();
     void ClearPresetActive();
 

@@ -32,7 +32,6 @@ void AppHarness::SetUp() {
         // A death test's child started afresh: it works in its parent's install directory.
         workDir_ = shared;
         boardDir_ = workDir_ + "/board";
-        inherited_ = true;
         fs::current_path(workDir_);
         registry_ = platform::OpenFileRegistry(workDir_ + "/registry.reg");
         ::setenv("QMON_BOARD", boardDir_.c_str(), 1);
@@ -40,9 +39,7 @@ void AppHarness::SetUp() {
         ::setenv("QMON_SYSROOT", sysroot.c_str(), 1);
         return;
     }
-    char pattern[] = "/tmp/qmon-app-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    workDir_ = pattern;
+    workDir_ = ownDir_.emplace().str();
     boardDir_ = workDir_ + "/board";
 
     // The install directory: the program's files beside each other.
@@ -78,10 +75,7 @@ void AppHarness::TearDown() {
     ::unsetenv("QMON_BOARD");
     ::unsetenv("QMON_SYSROOT");
     ::unsetenv("LC_ALL"); // tests that choose a locale set it
-    if (!inherited_) {
-        std::error_code ignored;
-        fs::remove_all(workDir_, ignored);
-    }
+    ownDir_.reset();
 }
 
 SharedWorkDir::SharedWorkDir(const std::string& dir) {

@@ -6,6 +6,7 @@
 
 #include "app/startup.h"
 #include "platform/registry.h"
+#include "tests/support/test_dir.h"
 #include "ui/canvas.h"
 #include "ui/dialogs.h"
 
@@ -59,7 +60,9 @@ private:
     std::string oldCwd_;
     std::string workDir_;
     std::string boardDir_;
-    bool inherited_ = false;
+    // The install directory this test made; empty in a death test's child, which works in
+    // its parent's.
+    std::optional<qmon::testing::TestDir> ownDir_;
     std::shared_ptr<platform::Registry> registry_;
 };
 

@@ -1,5 +1,5 @@
 #include "app/registry_defaults.h"
-#include "test_dir.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 

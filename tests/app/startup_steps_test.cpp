@@ -2,7 +2,7 @@
 #include "app/startup_steps.h"
 #include "platform/error.h"
 #include "platform/message_catalog.h"
-#include "test_dir.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(FanModes, SoakTest,
                                            FanMode{"AutomaticWorking", 0, 0, 20, 110},
                                            FanMode{"ManualStopped", 1, 0, 60, 110},
                                            FanMode{"ManualFull", 1, 255, 60, 110}),
-                         [](const ::testing::TestParamInfo<FanMode>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<FanMode>& test) {
+                             return std::string(test.param.name);
                          });
 
 TEST(KeyValueNumbers, ATinyNumberReadsAndAnOverflowIsRefused) {

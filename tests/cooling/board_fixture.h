@@ -8,8 +8,8 @@
 #include "cooling/engine_cooling.h"
 #include "engine/qmon_engine.h"
 #include "platform/registry.h"
+#include "tests/support/fake_sources.h"
 #include "tests/support/virtual_board.h"
-#include "tests/sysinfo/fake_sources.h"
 
 #include <gtest/gtest.h>
 

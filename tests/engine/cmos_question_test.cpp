@@ -1,6 +1,6 @@
 #include "engine/cmos_question.h"
 #include "platform/error.h"
-#include "question_records.h"
+#include "tests/support/question_records.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "board/core/questions.h"
 #include "board_environment.h"
 #include "engine/qmon_engine.h"
-#include "fake_components.h"
+#include "tests/support/fake_firmware.h"
 
 #include <gtest/gtest.h>
 

@@ -180,7 +180,7 @@ TEST(PlatformDataRecords, FsbRangeListsEveryWholeMHzBelowTheMaximum) {
             EXPECT_EQ(step.label, c.labels[i]);
             EXPECT_EQ(step.direction, 0);
             EXPECT_EQ(step.value, c.min + i);
-            EXPECT_DOUBLE_EQ(step.frequency, c.min + i);
+            EXPECT_DOUBLE_EQ(step.frequency, static_cast<double>(c.min + i));
         }
     }
 }

@@ -1,6 +1,6 @@
 #include "engine/qmon_engine.h"
-#include "fake_components.h"
 #include "platform/error.h"
+#include "tests/support/fake_firmware.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/log_file.h"
 
 #include "platform/atomic_file.h"
-#include "test_dir.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/error.h"
 #include "platform/message_catalog.h"
-#include "test_dir.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/atomic_file.h"
 #include "platform/reg_file_format.h"
 #include "platform/registry.h"
-#include "test_dir.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -155,8 +155,8 @@ TEST_P(RegistryBehaviour, EachFailureHasItsOwnKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backings, RegistryBehaviour,
-                         ::testing::Values(Backing::kMemory, Backing::kFile), [](const auto& info) {
-                             return info.param == Backing::kMemory ? "Memory" : "File";
+                         ::testing::Values(Backing::kMemory, Backing::kFile), [](const auto& test) {
+                             return test.param == Backing::kMemory ? "Memory" : "File";
                          });
 
 // ---- the file ----------------------------------------------------------------------------

@@ -1,5 +1,5 @@
-#include "fake_sources.h"
 #include "sysinfo/sys_info.h"
+#include "tests/support/fake_sources.h"
 
 #include <gtest/gtest.h>
 

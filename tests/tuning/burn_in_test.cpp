@@ -104,7 +104,9 @@ TEST_F(BurnInTest, ConstructionFailuresCarryTheirTexts) {
         {"current", [](FakeClockState& c, FakeQuestions&) { c.current_status = 3; },
          "GetFrequencyError", "Not able to obtain the current frequency values"},
         {"continue state",
-         [](FakeClockState&, FakeQuestions& q) { q.Store(Do_you_wish_to_continue_BurnIn_UQI, 2); },
+         [](FakeClockState&, FakeQuestions& questions) {
+             questions.Store(Do_you_wish_to_continue_BurnIn_UQI, 2);
+         },
          "INTERNAL_ERROR", "Unexpected BurnIn State returned"},
         {"type", [](FakeClockState& c, FakeQuestions&) { c.type_status = 1; }, "",
          "Not able to get the current type from the clock"},
@@ -121,9 +123,9 @@ TEST_F(BurnInTest, ConstructionFailuresCarryTheirTexts) {
          },
          "INTERNAL_ERROR", "PCI Express frequency 120.000 MHz matches no burn-in choice"},
         {"PCI step without a choice",
-         [](FakeClockState& c, FakeQuestions& q) {
+         [](FakeClockState& c, FakeQuestions& questions) {
              c.current = {266.666, 100.0, 36.666};
-             q.Choices(PCI_Burn_in_Mode_UQI, {{"33 MHz", 0}, {"35 MHz", 1}});
+             questions.Choices(PCI_Burn_in_Mode_UQI, {{"33 MHz", 0}, {"35 MHz", 1}});
          },
          "INTERNAL_ERROR", "PCI frequency 36.666 MHz matches no burn-in choice"},
     };

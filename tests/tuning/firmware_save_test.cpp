@@ -123,81 +123,89 @@ TEST_F(FirmwareSave, WritesChangesAndCompanionSettings) {
         std::function<std::map<std::size_t, int>(FakeQuestions&)> expected;
     } cases[] = {
         {"tCL 3 to 4 with the memory rule",
-         [](FakeQuestions& q) { q[SDRAM_tCL_UQI].QuestionGUIValue = 4; }, STANDARD_SAVE, "KR77210W",
-         [](FakeQuestions& q) {
-             return std::map<std::size_t, int>{{q.Offset(SDRAM_tCL_UQI), 4},
-                                               {q.Offset(SDRAM_Control_UQI), 2},
-                                               {q.Offset(Perf_Memory_Profile_UQI), 2}};
+         [](FakeQuestions& questions) { questions[SDRAM_tCL_UQI].QuestionGUIValue = 4; },
+         STANDARD_SAVE, "KR77210W",
+         [](FakeQuestions& questions) {
+             return std::map<std::size_t, int>{{questions.Offset(SDRAM_tCL_UQI), 4},
+                                               {questions.Offset(SDRAM_Control_UQI), 2},
+                                               {questions.Offset(Perf_Memory_Profile_UQI), 2}};
          }},
         {"tCL 3 to 4 restoring defaults: the value alone",
-         [](FakeQuestions& q) { q[SDRAM_tCL_UQI].QuestionGUIValue = 4; }, RESTORE_DEFAULTS,
-         "KR77210W",
-         [](FakeQuestions& q) {
-             return std::map<std::size_t, int>{{q.Offset(SDRAM_tCL_UQI), 4}};
+         [](FakeQuestions& questions) { questions[SDRAM_tCL_UQI].QuestionGUIValue = 4; },
+         RESTORE_DEFAULTS, "KR77210W",
+         [](FakeQuestions& questions) {
+             return std::map<std::size_t, int>{{questions.Offset(SDRAM_tCL_UQI), 4}};
          }},
         {"DDR2 voltage on another board",
-         [](FakeQuestions& q) { q[DDR2_Voltage_UQI].QuestionGUIValue = 3; }, STANDARD_SAVE,
-         "KR77210W",
-         [](FakeQuestions& q) {
-             return std::map<std::size_t, int>{{q.Offset(DDR2_Voltage_UQI), 3}};
+         [](FakeQuestions& questions) { questions[DDR2_Voltage_UQI].QuestionGUIValue = 3; },
+         STANDARD_SAVE, "KR77210W",
+         [](FakeQuestions& questions) {
+             return std::map<std::size_t, int>{{questions.Offset(DDR2_Voltage_UQI), 3}};
          }},
         {"DDR2 voltage on KR77220W",
-         [](FakeQuestions& q) { q[DDR2_Voltage_UQI].QuestionGUIValue = 3; }, STANDARD_SAVE,
-         "KR77220W",
-         [](FakeQuestions& q) {
-             return std::map<std::size_t, int>{{q.Offset(DDR2_Voltage_UQI), 3},
-                                               {q.Offset(SDRAM_Control_UQI), 2},
-                                               {q.Offset(Perf_Memory_Profile_UQI), 2}};
+         [](FakeQuestions& questions) { questions[DDR2_Voltage_UQI].QuestionGUIValue = 3; },
+         STANDARD_SAVE, "KR77220W",
+         [](FakeQuestions& questions) {
+             return std::map<std::size_t, int>{{questions.Offset(DDR2_Voltage_UQI), 3},
+                                               {questions.Offset(SDRAM_Control_UQI), 2},
+                                               {questions.Offset(Perf_Memory_Profile_UQI), 2}};
          }},
         {"control byte overwritten to 2",
-         [](FakeQuestions& q) {
-             q[SDRAM_Control_UQI].QuestionGUIValue = 1;
-             q[SDRAM_tRP_UQI].QuestionGUIValue = 5;
+         [](FakeQuestions& questions) {
+             questions[SDRAM_Control_UQI].QuestionGUIValue = 1;
+             questions[SDRAM_tRP_UQI].QuestionGUIValue = 5;
          },
          STANDARD_SAVE, "KR77210W",
-         [](FakeQuestions& q) {
-             return std::map<std::size_t, int>{{q.Offset(SDRAM_tRP_UQI), 5},
-                                               {q.Offset(SDRAM_Control_UQI), 2},
-                                               {q.Offset(Perf_Memory_Profile_UQI), 2}};
+         [](FakeQuestions& questions) {
+             return std::map<std::size_t, int>{{questions.Offset(SDRAM_tRP_UQI), 5},
+                                               {questions.Offset(SDRAM_Control_UQI), 2},
+                                               {questions.Offset(Perf_Memory_Profile_UQI), 2}};
          }},
         {"FSB 266 to 280 MHz as two bytes",
-         [](FakeQuestions& q) { q[FSB_Frequency_MHz_UQI].QuestionGUIValue = 280; }, STANDARD_SAVE,
-         "KR77220W",
-         [](FakeQuestions& q) {
+         [](FakeQuestions& questions) { questions[FSB_Frequency_MHz_UQI].QuestionGUIValue = 280; },
+         STANDARD_SAVE, "KR77220W",
+         [](FakeQuestions& questions) {
              // 266 is 0A 01: only the low byte changes, to 0x18.
              return std::map<std::size_t, int>{
-                 {q.Offset(FSB_Frequency_MHz_UQI), 0x18},
-                 {q.Offset(Do_you_wish_to_continue_CPU_BurnIn_UQI), 1},
-                 {q.Offset(FSB_Frequency_Override_Auto_Manual_UQI), 1}};
+                 {questions.Offset(FSB_Frequency_MHz_UQI), 0x18},
+                 {questions.Offset(Do_you_wish_to_continue_CPU_BurnIn_UQI), 1},
+                 {questions.Offset(FSB_Frequency_Override_Auto_Manual_UQI), 1}};
          }},
-        {"fan control alone", [](FakeQuestions& q) { q[CPU_Fan_Control_UQI].QuestionGUIValue = 1; },
+        {"fan control alone",
+         [](FakeQuestions& questions) { questions[CPU_Fan_Control_UQI].QuestionGUIValue = 1; },
          STANDARD_SAVE, "KR77220W",
-         [](FakeQuestions& q) {
-             return std::map<std::size_t, int>{{q.Offset(CPU_Fan_Control_UQI), 1}};
+         [](FakeQuestions& questions) {
+             return std::map<std::size_t, int>{{questions.Offset(CPU_Fan_Control_UQI), 1}};
          }},
         {"multiplier",
-         [](FakeQuestions& q) { q[Set_Processor_Multiplier_UQI].QuestionGUIValue = 12; },
+         [](FakeQuestions& questions) {
+             questions[Set_Processor_Multiplier_UQI].QuestionGUIValue = 12;
+         },
          STANDARD_SAVE, "KR77210W",
-         [](FakeQuestions& q) {
+         [](FakeQuestions& questions) {
              return std::map<std::size_t, int>{
-                 {q.Offset(Set_Processor_Multiplier_UQI), 12},
-                 {q.Offset(Processor_Ratio_Multiplier_UQI), 1},
-                 {q.Offset(Do_you_wish_to_continue_CPU_BurnIn_UQI), 1}};
+                 {questions.Offset(Set_Processor_Multiplier_UQI), 12},
+                 {questions.Offset(Processor_Ratio_Multiplier_UQI), 1},
+                 {questions.Offset(Do_you_wish_to_continue_CPU_BurnIn_UQI), 1}};
          }},
-        {"processor voltage", [](FakeQuestions& q) { q[CPU_VID_Value_UQI].QuestionGUIValue = 9; },
+        {"processor voltage",
+         [](FakeQuestions& questions) { questions[CPU_VID_Value_UQI].QuestionGUIValue = 9; },
          STANDARD_SAVE, "KR77210W",
-         [](FakeQuestions& q) {
+         [](FakeQuestions& questions) {
              return std::map<std::size_t, int>{
-                 {q.Offset(CPU_VID_Value_UQI), 9},
-                 {q.Offset(VID_Override_Mode_UQI), 1},
-                 {q.Offset(Do_you_wish_to_continue_CPU_BurnIn_UQI), 1}};
+                 {questions.Offset(CPU_VID_Value_UQI), 9},
+                 {questions.Offset(VID_Override_Mode_UQI), 1},
+                 {questions.Offset(Do_you_wish_to_continue_CPU_BurnIn_UQI), 1}};
          }},
         {"burn-in percentage",
-         [](FakeQuestions& q) { q[Host_Burn_in_Mode_Percentage_UQI].QuestionGUIValue = 5; },
+         [](FakeQuestions& questions) {
+             questions[Host_Burn_in_Mode_Percentage_UQI].QuestionGUIValue = 5;
+         },
          STANDARD_SAVE, "KR77210W",
-         [](FakeQuestions& q) {
-             return std::map<std::size_t, int>{{q.Offset(Host_Burn_in_Mode_Percentage_UQI), 5},
-                                               {q.Offset(Do_you_wish_to_continue_BurnIn_UQI), 1}};
+         [](FakeQuestions& questions) {
+             return std::map<std::size_t, int>{
+                 {questions.Offset(Host_Burn_in_Mode_Percentage_UQI), 5},
+                 {questions.Offset(Do_you_wish_to_continue_BurnIn_UQI), 1}};
          }},
     };
     for (const Case& c : cases) {

@@ -2,7 +2,7 @@
 #include "tuning/preset_file.h"
 #include "tuning/preset_numbers.h"
 
-#include "../platform/test_dir.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "enter press drag leave release",
                   S::normal,
                   {"down_n", "moving_n", "down_out_n", "normal"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ButtonTest, ClicksOutsideTheOutlineButInsideTheImageDoNothing) {
     pointer.MoveTo(150, 150);

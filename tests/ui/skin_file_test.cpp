@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"SelfReference", "[S]\nk: %(k)s\n", "S", "k", nullptr, "nested too deeply"},
         ValueCase{"EntryBeforeSection", "k: v\n", "S", "k", nullptr, "line 1"},
         ValueCase{"EntryWithoutSeparator", "[S]\njust words\n", "S", "k", nullptr, "line 2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A skin folder with images written as PNG under the ".qmon" extension.
 class SkinFileTest : public ::testing::Test {

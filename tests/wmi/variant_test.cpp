@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                        kDISP_E_TYPEMISMATCH,
                        {},
                        0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SafeArrayTest, NumericElementsArePackedInNativeOrder) {
     const SafeArray a = SafeArray::OfNumbers(VarType::Int32, {7, -1, 300});

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SetUpCase{"ComSetUp", Step::ThreadInit, cimv2::kE_OUTOFMEMORY},
                       SetUpCase{"Security", Step::Security, cimv2::kE_FAIL},
                       SetUpCase{"Locator", Step::Locator, cimv2::MakeHresult(0x80040154)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WendryFixture, ChangedThreadModelFallsBackToSingleThreaded) {
     OnNewThread([] {

@@ -237,7 +237,7 @@ TEST_P(GetterTableTest, AnsiCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EdgeCases, GetterTableTest, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The same cases with UTF-16 names, except those about ANSI names (the 65-character limit).
 // An empty UTF-16 class name leaves the decision to the property name.
@@ -258,7 +258,7 @@ TEST_P(Utf16GetterTableTest, Utf16Call) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EdgeCases, Utf16GetterTableTest, ::testing::ValuesIn(Utf16Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WendryFixture, InstanceZeroRunsNoQuery) {
     std::int32_t value = 0;

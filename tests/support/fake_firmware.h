@@ -6,9 +6,9 @@
 #include "engine/component_provider.h"
 #include "engine/firmware_variables.h"
 #include "engine/uqi.h"
-#include "question_records.h"
 #include "sysinfo/sys_info.h"
-#include "tests/sysinfo/fake_sources.h"
+#include "tests/support/fake_sources.h"
+#include "tests/support/question_records.h"
 
 #include <cstring>
 #include <map>
