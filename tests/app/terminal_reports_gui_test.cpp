@@ -247,6 +247,7 @@ TEST_P(TerminalReportFitTest, EveryReportFitsTheScreenOrScrollsWithNothingCut) {
         }
         EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0) << "a field was never drawn";
         if (scroller->MaxSteps() > 0) {
+            GrabForPeople(terminal, std::string(c.name) + "-report-" + report.page + "-end");
             // The bar is the control under the pointer at its place, and the wheel over the
             // screen scrolls back up by a step.
             QScrollBar* bar = scroller->Bar();
@@ -257,7 +258,6 @@ TEST_P(TerminalReportFitTest, EveryReportFitsTheScreenOrScrollsWithNothingCut) {
                               false);
             QApplication::sendEvent(terminal.canvas()->Viewport(), &wheel);
             EXPECT_EQ(scroller->Steps(), scroller->MaxSteps() - 1);
-            GrabForPeople(terminal, std::string(c.name) + "-report-" + report.page + "-end");
             scroller->Bar()->setValue(0);
         }
         GrabForPeople(terminal, std::string(c.name) + "-report-" + report.page);
