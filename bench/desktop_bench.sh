@@ -10,7 +10,9 @@
 # its size, never by its title alone (the "another instance" box has the same title).
 # Usage: bench/desktop_bench.sh [BUILD_DIR]   (default: build-app, else build)
 # BENCH_SECONDS (default 60) sets the monitoring time, BENCH_LAUNCHES (default 7) the number
-# of start-up launches. The comparison programs are installed here, for this benchmark only.
+# of start-up launches, BENCH_PROGRAMS (default "qmon gkrellm conky psensor") the programs
+# measured; qmon is always measured. The comparison programs are installed here, for this
+# benchmark only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-}
@@ -21,11 +23,22 @@ fi
 build=$(cd "$build" && pwd)
 seconds=${BENCH_SECONDS:-60}
 launches=${BENCH_LAUNCHES:-7}
+read -r -a others <<<"${BENCH_PROGRAMS:-qmon gkrellm conky psensor}"
+programs=(qmon)
+for p in "${others[@]}"; do
+    case $p in
+    qmon) ;;
+    gkrellm | conky | psensor) programs+=("$p") ;;
+    *) echo "unknown program \"$p\" in BENCH_PROGRAMS" >&2; exit 2 ;;
+    esac
+done
 
 if [ -z "${QMON_BENCH_INNER:-}" ]; then
     [ -x "$build/app/qmon" ] || { echo "no qmon in $build (build it first)" >&2; exit 1; }
     need=()
     for p in gkrellm conky-std psensor xdotool x11-utils xvfb xauth; do
+        case $p in gkrellm | psensor) [[ " ${programs[*]} " == *" $p "* ]] || continue ;; esac
+        [ "$p" = conky-std ] && { [[ " ${programs[*]} " == *" conky "* ]] || continue; }
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
     done
     if [ ${#need[@]} -gt 0 ]; then
@@ -121,13 +134,15 @@ window_of() {
     return 1
 }
 
-# Waits (at most 30 s) until a window of the program is viewable, looking every 10 ms
-# (xdotool's own --sync waits half a second between looks). conky's window carries no
-# process id, so it is found by its class.
+# Waits (at most 30 s by the clock: one look can take longer than the pause between looks)
+# until a window of the program is viewable, looking every 10 ms (xdotool's own --sync
+# waits half a second between looks). conky's window carries no process id, so it is found
+# by its class.
 wait_mapped() {
     local by=(--pid "$pid")
     [ "$1" = conky ] && by=(--class Conky)
-    for _ in $(seq 1 3000); do
+    local deadline=$(($(now_ms) + 30000))
+    while [ "$(now_ms)" -lt "$deadline" ]; do
         if [ "$1" = qmon ]; then
             window_of "$main_size" >/dev/null && return 0
         else
@@ -175,7 +190,11 @@ peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
 declare -A START CPU PEAK
 # One monitoring run: sets CPU[$2] and PEAK[$2] for program $1 (label $2).
 monitor() {
-    launch_mapped "$1"
+    if ! launch_mapped "$1"; then
+        CPU[$2]=n/a
+        PEAK[$2]=0
+        return
+    fi
     if [ "$1" = qmon ]; then
         sleep 1
         read -r _ mx my < <(window_of "$main_size")
@@ -201,7 +220,6 @@ monitor() {
     stop
 }
 
-programs=(qmon gkrellm conky psensor)
 for program in "${programs[@]}"; do
     # One launch to warm the caches, then the measured ones.
     startup_ms "$program" >/dev/null
@@ -212,18 +230,19 @@ START[qmon+term]=${START[qmon]}
 monitor qmon qmon+term
 
 printf '\n%-10s %12s %16s %12s\n' program "start (ms)" "CPU-s / minute" "peak (MB)"
-for program in qmon qmon+term gkrellm conky psensor; do
+for program in qmon qmon+term "${programs[@]:1}"; do
     printf '%-10s %12s %16s %12.1f\n' "$program" "${START[$program]}" "${CPU[$program]}" \
         "$(awk -v k="${PEAK[$program]}" 'BEGIN {print k / 1024}')"
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
 echo
-for other in gkrellm conky psensor; do
+for other in "${programs[@]:1}"; do
     echo "qmon / $other: start $(ratio "${START[qmon]}" "${START[$other]}")," \
         "CPU $(ratio "${CPU[qmon]}" "${CPU[$other]}")," \
         "peak memory $(ratio "${PEAK[qmon]}" "${PEAK[$other]}")"
 done
-echo "qmon with the terminal open / gkrellm: CPU $(ratio "${CPU[qmon+term]}" "${CPU[gkrellm]}")"
+[ -n "${CPU[gkrellm]:-}" ] &&
+    echo "qmon with the terminal open / gkrellm: CPU $(ratio "${CPU[qmon+term]}" "${CPU[gkrellm]}")"
 echo
 echo "Goals: CPU per minute <= 0.5 x GKrellM's (fan tray open) and <= GKrellM's (terminal"
 echo "open too), peak memory <= 36 MB, start-up to mapped <= GKrellM's."

@@ -2,6 +2,11 @@
 // Decoded skin pictures kept by path, so a gauge that redraws does not decode its pictures
 // from disk again. An entry is reused only while the file keeps its inode, size and
 // modification time; a replaced file is read afresh.
+//
+// Pictures are kept in the pixel format a display pixmap uses (opaque pictures as RGB32,
+// the others premultiplied), so that a canvas item made from one shares its pixels instead
+// of holding a converted copy; and pictures with the same pixels, whatever their file
+// names, are kept once.
 
 #include <QImage>
 
@@ -12,6 +17,10 @@
 #include <unordered_map>
 
 namespace qmon::ui {
+
+// `image` in the format a pixmap made from it would have: RGB32 when every pixel is
+// opaque, premultiplied ARGB32 otherwise. Drawn, both look exactly like `image`.
+QImage InDisplayFormat(QImage image);
 
 class ImageCache {
 public:
@@ -37,10 +46,16 @@ private:
         QImage image;
     };
 
+    // The kept picture with the same pixels as `image`, or `image` itself, now kept.
+    // Called with mutex_ held.
+    QImage Shared(const QImage& image);
+
     Decoder decode_;
     std::size_t capacity_;
     mutable std::mutex mutex_;
     std::unordered_map<std::string, Entry> entries_;
+    // Every picture decoded since the cache last started over, by a hash of its pixels.
+    std::unordered_multimap<std::size_t, QImage> byContent_;
 };
 
 } // namespace qmon::ui

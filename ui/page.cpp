@@ -126,11 +126,17 @@ void Page::Recovered(Episodes& episodes, const Widget* widget, const char* what)
     }
 }
 
-void Page::UpdateObjects() {
+bool Page::UpdateObjects() {
+    bool outOfDate = false;
     for (const Entry& entry : Entries()) {
         if (entry.widget == nullptr || !entry.source) {
             continue;
         }
+        // Widgets clear `rendered` when a value they show changes; one that cannot redraw
+        // itself is drawn by full renders only.
+        const auto stale = [&entry] {
+            return entry.widget->HasRenderForeground() && entry.widget->rendered == 0;
+        };
         try {
             const Value value = entry.source();
             if (HasNoNumber(value)) {
@@ -145,10 +151,13 @@ void Page::UpdateObjects() {
             } catch (const std::exception&) {
                 // A widget that cannot show "no reading" keeps what it shows.
             }
+            outOfDate = outOfDate || stale();
             continue;
         }
+        outOfDate = outOfDate || stale();
         Recovered(updateFailures_, entry.widget, "Updating");
     }
+    return outOfDate;
 }
 
 void Page::DrawObjects() {

@@ -42,8 +42,9 @@ public:
     // Background at (x, y), then every widget in list order with `rendered` cleared.
     void RenderObject(int x = 0, int y = 0);
     // Feeds every widget that has a source. An entry that fails gets no reading (stale) and
-    // the walk goes on with the next entry.
-    void UpdateObjects();
+    // the walk goes on with the next entry. True when a fed widget now shows something out
+    // of date, that is when a redraw would change what is on the canvas.
+    bool UpdateObjects();
     // Redraws every widget that has a source; a failed redraw does not stop the others.
     void DrawObjects();
     // Raises the canvas above the window's other child widgets.

@@ -162,16 +162,19 @@ void PManager::UpdateObjects() {
         }
         delay = SleepUntilDue(curInterval_ + kInterval, curInterval_, false);
     }
+    bool changed = false;
     for (const auto& [page, tag] : due) {
         try {
-            page->UpdateObjects();
+            changed = page->UpdateObjects() || changed;
         } catch (const std::exception& error) {
             std::cout << "Error Updating:  " << tag << std::endl;
             errorLog_("Error Updating:  " + tag + ": " + Describe(error));
+            changed = true; // what the page shows is unknown: let the draw tick look
         }
     }
     Rearm(false, delay);
-    if (!due.empty()) {
+    // Values that did not change leave the draw chain asleep; a change is drawn at once.
+    if (changed) {
         WakeDraw();
     }
 }

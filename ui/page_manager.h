@@ -2,9 +2,9 @@
 // A window's page manager: the pages in a tree by parent tag, the chain of shown pages (the
 // render order), and two chains of ticks on the worker pool: the update chain feeds the shown
 // widgets new values when their pages are due, and the draw chain lets them redraw. The
-// draw chain sleeps until new values came in (an update tick, a forced update, a redraw
-// allowed again) and then runs at once; it looks again after the page's draw interval only
-// while a redraw is held back.
+// draw chain sleeps until something a shown page draws went out of date (an update tick
+// whose values changed, a forced update, a redraw allowed again) and then runs at once; it
+// looks again after the page's draw interval only while a redraw is held back.
 //
 // The render order and the page flags are guarded by one mutex; a tick takes a snapshot
 // and calls the pages without holding it. At most one update chain and one draw chain run

@@ -2,13 +2,15 @@
 
 #include "platform/atomic_file.h"
 #include "platform/error.h"
-#include "tests/platform/test_dir.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
 
 #include <string>
 
@@ -67,6 +69,41 @@ TEST_F(ImageCacheTest, ChangingACachedCopyLeavesTheCacheAlone) {
     QImage copy = cache.Load(path);
     copy.fill(Qt::black);
     EXPECT_EQ(cache.Load(path).pixelColor(0, 0), QColor(Qt::green));
+}
+
+// What a picture looks like: drawn over an opaque background.
+QImage Drawn(const QImage& picture) {
+    QImage canvas(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(QColor(30, 200, 90));
+    QPainter painter(&canvas);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    return canvas;
+}
+
+TEST_F(ImageCacheTest, APixmapOfACachedPictureSharesItsPixelsAndLooksTheSame) {
+    for (const QColor color : {QColor(Qt::red), QColor(20, 40, 250, 128), QColor(0, 0, 0, 0)}) {
+        SCOPED_TRACE(color.name(QColor::HexArgb).toStdString());
+        platform::WriteFileAtomically(path, PngBytes(4, color));
+        const QImage picture = cache.Load(path);
+        // A canvas item holds a pixmap made from the picture: it must not copy the pixels.
+        const QImage shown = QPixmap::fromImage(picture).toImage();
+        EXPECT_EQ(shown.constBits(), picture.constBits());
+        EXPECT_EQ(Drawn(picture), Drawn(Decode(path)));
+    }
+}
+
+TEST_F(ImageCacheTest, PicturesWithTheSamePixelsAreKeptOnce) {
+    const std::string twin = dir + "/twin.qmon";
+    const std::string other = dir + "/other.qmon";
+    platform::WriteFileAtomically(path, PngBytes(3, Qt::red));
+    platform::WriteFileAtomically(twin, PngBytes(3, Qt::red));
+    platform::WriteFileAtomically(other, PngBytes(3, Qt::blue));
+    const QImage first = cache.Load(path);
+    EXPECT_EQ(cache.Load(twin).constBits(), first.constBits());
+    EXPECT_NE(cache.Load(other).constBits(), first.constBits());
+    EXPECT_EQ(decodes, 3);
+    EXPECT_EQ(cache.Size(), 3u);
 }
 
 TEST(ImageCacheCapacity, AFullCacheStartsOverInsteadOfGrowing) {

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace qmon::ui {
@@ -114,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{"root", ""}, {"a", "root"}, {"a", "root"}, {"x", "a"}},
                                 {"a"},
                                 {"root", "a", "x"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PManagerTest, UnknownTagMarksEveryRootInactive) {
     manager.AddPage(MakePage(), 0, 0, "root");
@@ -246,6 +248,103 @@ TEST_F(PManagerTest, LastPageWithoutIntervalsStartsNoTicks) {
     EXPECT_EQ(first->draws, 0);
     EXPECT_EQ(first->updates, 2); // InitPages and RenderPage only
 }
+
+// A widget that follows the protocol: a value it has not shown (a lost reading included)
+// marks it out of date, and a redraw shows what it holds.
+class ProtocolWidget : public Widget {
+public:
+    ProtocolWidget() : Widget({"p"}, {}) {}
+    void RenderObject(Canvas*) override {}
+    bool HasUpdateCurValue() const override { return true; }
+    void UpdateCurValue(const Value& value) override {
+        std::optional<int> next;
+        if (const auto* number = std::get_if<Number>(&value)) {
+            next = static_cast<int>(number->Whole());
+        }
+        std::lock_guard lock(mutex_);
+        if (next != held_) {
+            held_ = next;
+            rendered = 0;
+        }
+    }
+    bool HasRenderForeground() const override { return true; }
+    void RenderForeground() override {
+        if (rendered.exchange(1) == 1) {
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        shown_ = held_;
+        ++redraws_;
+    }
+    std::optional<int> Shown() {
+        std::lock_guard lock(mutex_);
+        return shown_;
+    }
+    int Redraws() {
+        std::lock_guard lock(mutex_);
+        return redraws_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::optional<int> held_;
+    std::optional<int> shown_;
+    int redraws_ = 0;
+};
+
+struct WakeCase {
+    const char* name;
+    std::vector<std::optional<int>> readings; // one per update tick; absent: the source fails
+    std::vector<bool> wakes;                  // whether that tick wakes the draw chain
+};
+
+class DrawWakeTest : public PManagerTest, public ::testing::WithParamInterface<WakeCase> {};
+
+TEST_P(DrawWakeTest, OnlyAChangeOfWhatIsShownWakesTheDrawChain) {
+    std::atomic<std::optional<int>> reading{std::optional<int>(1)};
+    ProtocolWidget widget;
+    Page page(&canvas, std::nullopt, [](const std::string&) {});
+    page.AddObject(&widget, [&reading]() -> Value {
+        const std::optional<int> value = reading.load();
+        if (!value) {
+            throw Error("GET_FREQUENCY_ERROR", "no reading");
+        }
+        return Number(*value);
+    });
+    manager.AddPage(&page, 0, 0, "main", std::nullopt, 500, 50);
+    manager.InitPages();
+    manager.RenderPage("main"); // fetches 1 and draws it
+    pool.StopAndJoin();         // the pool's first update tick has run or been dropped
+    manager.DrawObjects();      // whatever that tick woke
+    ASSERT_EQ(widget.Shown(), 1);
+    for (std::size_t i = 0; i < GetParam().readings.size(); ++i) {
+        SCOPED_TRACE(i);
+        reading = GetParam().readings[i];
+        const int redraws = widget.Redraws();
+        const auto asked = host.Delays().size();
+        manager.UpdateObjects();
+        const auto delays = host.Delays();
+        ASSERT_EQ(delays.size(), asked + (GetParam().wakes[i] ? 2 : 1));
+        EXPECT_EQ(delays[asked], 500) << "the update chain re-arms for the next due step";
+        if (!GetParam().wakes[i]) {
+            continue;
+        }
+        EXPECT_EQ(delays[asked + 1], 0) << "a change is drawn at once";
+        manager.DrawObjects(); // the woken tick
+        EXPECT_EQ(widget.Redraws(), redraws + 1);
+        EXPECT_EQ(widget.Shown(), GetParam().readings[i]);
+        EXPECT_EQ(host.Delays().size(), asked + 2) << "the draw chain went back to sleep";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawWakeTest,
+    ::testing::Values(WakeCase{"SameValueKeepsItAsleep", {1, 1, 1}, {false, false, false}},
+                      WakeCase{"EachChangeWakesItOnce", {2, 2, 3, 1}, {true, false, true, true}},
+                      WakeCase{"ALostReadingIsDrawnOnceThenSleeps",
+                               {std::nullopt, std::nullopt, std::nullopt, 1},
+                               {true, false, false, true}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A widget whose full render fails.
 class BrokenRender : public CountingWidget {
