@@ -1,8 +1,13 @@
 #include "ui/image_cache.h"
 
+#include "platform/error.h"
+
 #include <QHashFunctions>
 
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace qmon::ui {
 
@@ -66,8 +71,9 @@ QImage ImageCache::Shared(const QImage& image) {
 QImage ImageCache::Load(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        // Let the decoder report the missing file in its own words.
-        return InDisplayFormat(decode_(path));
+        // Reported here: a decoder would try every picture suffix on the name first, and
+        // every localized picture that a skin does not have is looked for at start-up.
+        throw Error("cannot open image \"" + path + "\": " + std::strerror(errno));
     }
     const Identity identity{
         static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),

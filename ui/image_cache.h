@@ -26,7 +26,8 @@ class ImageCache {
 public:
     using Decoder = std::function<QImage(const std::string& path)>;
 
-    // `decode` reads a file and throws qmon::Error when it cannot; failures are not kept.
+    // `decode` reads a file and throws qmon::Error when it cannot; failures are not kept. A
+    // file that is not there is reported without the decoder.
     explicit ImageCache(Decoder decode, std::size_t capacity = 4096);
 
     // The picture at `path`; callable from any thread.

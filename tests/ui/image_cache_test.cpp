@@ -57,7 +57,13 @@ TEST_F(ImageCacheTest, UnchangedFileIsDecodedOnceAndReplacedFileAgain) {
 }
 
 TEST_F(ImageCacheTest, FailuresAreReportedEveryTimeAndNotKept) {
-    EXPECT_THROW(cache.Load(dir + "/missing.qmon"), Error);
+    try {
+        cache.Load(dir + "/missing.qmon");
+        ADD_FAILURE() << "a missing picture was loaded";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find(dir + "/missing.qmon"), std::string::npos)
+            << error.what();
+    }
     platform::WriteFileAtomically(path, "not a picture");
     EXPECT_THROW(cache.Load(path), Error);
     EXPECT_THROW(cache.Load(path), Error);
