@@ -278,9 +278,9 @@ INSTANTIATE_TEST_SUITE_P(Boards, TerminalCounterBoundTest,
                                            BoundCase{"KR77220W", false, false, 0},
                                            BoundCase{"KS77240B", true, true, -99},
                                            BoundCase{"KS77240B", true, false, -178}),
-                         [](const auto& info) {
-                             return std::string(info.param.profile) +
-                                    (info.param.celsius ? "_Celsius" : "_Fahrenheit");
+                         [](const auto& test) {
+                             return std::string(test.param.profile) +
+                                    (test.param.celsius ? "_Celsius" : "_Fahrenheit");
                          });
 
 struct KindCase {
@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, TerminalZoneKindTest,
                          ::testing::Values(KindCase{"DB75220B", "Low Temp:", false},
                                            KindCase{"KS77240B", "Low TCC Offset:", true},
                                            KindCase{"DQ74210C", "Low Temp:", true}),
-                         [](const auto& info) { return std::string(info.param.profile); });
+                         [](const auto& test) { return std::string(test.param.profile); });
 
 } // namespace
 } // namespace qmon::app::testing

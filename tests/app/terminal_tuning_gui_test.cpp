@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Memory({u::DDR2_Voltage_UQI, u::MCH_Voltage_Override_UQI}),
                  {u::PCI_Latency_Timer_UQI, u::FSB_Frequency_Override_UQI},
                  false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TerminalTuningTest, TheKR77220WReadoutShowsTheBoardsPciClock) {
     Application& a = StartOk();
