@@ -2,6 +2,7 @@
 
 #include "app/error_log.h"
 #include "board/core/board.h"
+#include "board/core/profile.h"
 #include "platform/atomic_file.h"
 #include "ui_test_support.h"
 
@@ -88,6 +89,18 @@ SharedWorkDir::~SharedWorkDir() {
 
 void AppHarness::MakeBoard(const std::string& profile) {
     board::CreateBoard(boardDir_, profile.empty() ? board::kDefaultProfileName : profile);
+}
+
+void AppHarness::MakeEditedBoard(const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string profile(board::BuiltinProfileText(board::kDefaultProfileName));
+    for (const auto& [from, to] : edits) {
+        const std::size_t at = profile.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        profile.replace(at, from.size(), to);
+    }
+    const std::string path = workDir_ + "/edited.profile";
+    platform::WriteFileAtomically(path, profile);
+    MakeBoard(path);
 }
 
 StartupResult AppHarness::Start(int instances) {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qmon::app::testing {
@@ -32,6 +33,8 @@ protected:
 
     // Makes the board from a built-in profile (before Start).
     void MakeBoard(const std::string& profile = "");
+    // Makes the board from the default profile with each (from, to) edit applied to its text.
+    void MakeEditedBoard(const std::vector<std::pair<std::string, std::string>>& edits);
     // Runs the start-up; `instances` is how many "qmon" processes the process list shows.
     StartupResult Start(int instances = 1);
     // Start() that must get through.

@@ -6,7 +6,6 @@
 #include "app_harness.h"
 
 #include "board/core/board.h"
-#include "board/core/profile.h"
 #include "platform/atomic_file.h"
 #include "platform/launcher.h"
 #include "platform/message_catalog.h"
@@ -178,25 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 using MonitorBoardTest = AppHarness;
 
-// A board made from the default profile with `edits` (from, to) applied to its text.
-void MakeEditedBoard(const std::string& workDir,
-                     const std::vector<std::pair<std::string, std::string>>& edits,
-                     const std::function<void(const std::string&)>& make) {
-    std::string profile(board::BuiltinProfileText(board::kDefaultProfileName));
-    for (const auto& [from, to] : edits) {
-        const std::size_t at = profile.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        profile.replace(at, from.size(), to);
-    }
-    platform::WriteFileAtomically(workDir + "/edited.profile", profile);
-    make(workDir + "/edited.profile");
-}
-
 TEST_F(MonitorBoardTest, OnlyAFanTheBoardDoesNotReportIsShownAsNotDetected) {
     MakeEditedBoard(
-        workDir(),
-        {{"fans = 10:3200, 11:2400, 15:1900, 16:1900", "fans = 10:3200, 11:2400, 15:1900"}},
-        [this](const std::string& profile) { MakeBoard(profile); });
+        {{"fans = 10:3200, 11:2400, 15:1900, 16:1900", "fans = 10:3200, 11:2400, 15:1900"}});
     Application& a = StartOk();
     // Fan 2 (sensor 16) is the only fan shown as not detected.
     windows::FanTray& tray = *a.fanTray();
@@ -209,8 +192,7 @@ TEST_F(MonitorBoardTest, OnlyAFanTheBoardDoesNotReportIsShownAsNotDetected) {
 
 TEST_F(MonitorBoardTest, ATemperatureSensorTheBoardDoesNotReportIsShownAsAbsent) {
     // The board reports no zone B sensor (5).
-    MakeEditedBoard(workDir(), {{"temperatures = 6, 4, 5", "temperatures = 6, 4"}},
-                    [this](const std::string& profile) { MakeBoard(profile); });
+    MakeEditedBoard({{"temperatures = 6, 4, 5", "temperatures = 6, 4"}});
     Application& a = StartOk();
     windows::Monitor& monitor = *a.monitor();
     ASSERT_TRUE(WaitFor([&] { return monitor.zoneAGauge()->State().value.Real() > 0; }));

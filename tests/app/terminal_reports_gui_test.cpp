@@ -2,7 +2,6 @@
 
 #include "terminal_test_support.h"
 
-#include "board/core/profile.h"
 #include "platform/atomic_file.h"
 #include "ui/font_description.h"
 #include "windows/terminal_report_scroll.h"
@@ -176,20 +175,6 @@ QRectF Ink(const ui::ItemInfo& text) {
     return tight.translated(text.x, text.y + metrics.ascent());
 }
 
-// A board whose profile is the default one with `edits` applied.
-void MakeEditedBoard(const std::string& dir,
-                     const std::vector<std::pair<std::string, std::string>>& edits,
-                     const std::function<void(const std::string&)>& make) {
-    std::string profile(board::BuiltinProfileText(board::kDefaultProfileName));
-    for (const auto& [from, to] : edits) {
-        const std::size_t at = profile.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        profile.replace(at, from.size(), to);
-    }
-    platform::WriteFileAtomically(dir + "/edited.profile", profile);
-    make(dir + "/edited.profile");
-}
-
 struct FitCase {
     const char* name;
     bool german;
@@ -203,10 +188,8 @@ class TerminalReportFitTest : public AppHarness, public ::testing::WithParamInte
 TEST_P(TerminalReportFitTest, EveryReportFitsTheScreenOrScrollsWithNothingCut) {
     const FitCase& c = GetParam();
     const std::string logical = std::to_string(c.processors);
-    MakeEditedBoard(workDir(),
-                    {{"logical_processors = 2", "logical_processors = " + logical},
-                     {"cores = 2", "cores = " + logical}},
-                    [this](const std::string& profile) { MakeBoard(profile); });
+    MakeEditedBoard({{"logical_processors = 2", "logical_processors = " + logical},
+                     {"cores = 2", "cores = " + logical}});
     if (c.german) {
         std::filesystem::create_symlink(QMON_LANG_DIR, std::filesystem::path(workDir()) / "lang");
         ::setenv("LC_ALL", "de_DE.UTF-8", 1);
@@ -278,12 +261,11 @@ INSTANTIATE_TEST_SUITE_P(Languages, TerminalReportFitTest,
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TerminalReportsTest, FourModulesFillTwoColumnsEachModuleOnce) {
-    MakeEditedBoard(workDir(),
-                    {{"module2 = DIMM 3 | BANK 2 | | | | 0",
-                      "module2 = DIMM 3 | BANK 2 | Kestrel Memory | KM2G667D2-5 | 0A1B2C3F | 1024"},
-                     {"module3 = DIMM 4 | BANK 3 | | | | 0",
-                      "module3 = DIMM 4 | BANK 3 | Kestrel Memory | KM2G667D2-5 | 0A1B2C40 | 512"}},
-                    [this](const std::string& profile) { MakeBoard(profile); });
+    MakeEditedBoard(
+        {{"module2 = DIMM 3 | BANK 2 | | | | 0",
+          "module2 = DIMM 3 | BANK 2 | Kestrel Memory | KM2G667D2-5 | 0A1B2C3F | 1024"},
+         {"module3 = DIMM 4 | BANK 3 | | | | 0",
+          "module3 = DIMM 4 | BANK 3 | Kestrel Memory | KM2G667D2-5 | 0A1B2C40 | 512"}});
     Application& a = StartOk();
     windows::Terminal& terminal = *a.terminal();
     EXPECT_EQ(a.engine().TotalPhys, 1024u + 1024u + 1024u + 512u);
