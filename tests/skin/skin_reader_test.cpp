@@ -135,6 +135,11 @@ TEST_F(SkinReader, SectionPicturesAndFontsRead) {
     }
 }
 
+// The reader keeps pictures in the display's pixel format; what matters is the pixels.
+QImage Pixels(const QImage& image) {
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 TEST_F(SkinReader, GermanLocaleFindsTheLocalizedPictures) {
     const ui::IniFile english(0, QMON_SKIN_CFG, "en_US");
     const ui::IniFile german(0, QMON_SKIN_CFG, "de_DE");
@@ -142,11 +147,11 @@ TEST_F(SkinReader, GermanLocaleFindsTheLocalizedPictures) {
         const QImage en = english.FindImage("Monitor", name);
         const QImage de = german.FindImage("Monitor", name);
         EXPECT_EQ(en.size(), de.size()) << name;
-        EXPECT_NE(en, de) << name << " looks the same in German";
-        EXPECT_EQ(de, *GermanImage("Monitor", name)) << name;
+        EXPECT_NE(Pixels(en), Pixels(de)) << name << " looks the same in German";
+        EXPECT_EQ(Pixels(de), Pixels(*GermanImage("Monitor", name))) << name;
     }
     // A picture without a German form falls back to the plain one.
-    EXPECT_EQ(german.FindImage("Monitor", "logo"), PlainImage("Monitor", "logo"));
+    EXPECT_EQ(Pixels(german.FindImage("Monitor", "logo")), Pixels(PlainImage("Monitor", "logo")));
 }
 
 } // namespace
