@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -32,6 +33,13 @@ struct ObjectArgs {
     std::optional<std::string> helpStr;
     std::optional<Number> tempGaugeOffset;
 };
+
+// The arguments of an object that only needs its text.
+inline ObjectArgs TextArgs(std::string text) {
+    ObjectArgs args;
+    args.str = std::move(text);
+    return args;
+}
 
 class OManager {
 public:

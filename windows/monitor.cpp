@@ -46,12 +46,6 @@ ui::Value ReadingValue(const cooling::TempReading& reading) {
                                    reading.high ? ToUi(*reading.high) : ui::Number(0)};
 }
 
-ui::ObjectArgs TextArgs(std::string text) {
-    ui::ObjectArgs args;
-    args.str = std::move(text);
-    return args;
-}
-
 std::int64_t Truncate(double value) {
     return static_cast<std::int64_t>(std::trunc(value));
 }
@@ -305,7 +299,7 @@ void Monitor::BuildWidgets(ui::OManager& widgets) {
     memUsage->UpdateRange({0, static_cast<int>(engine.TotalPhys)});
     Add(memUsage, "MEM_USAGE_GAUGE",
         [this] { return ui::Value(ui::Number(static_cast<long long>(CurMemoryUsage()))); });
-    Add(Object("MEM_TEXT", "STRING", TextArgs(_("Memory Usage"))), "MEM_TEXT");
+    Add(Object("MEM_TEXT", "STRING", ui::TextArgs(_("Memory Usage"))), "MEM_TEXT");
 
     processorCode_ = load_.DetectTF();
     const auto [loadKey, tfText] = LoadGaugeKey(processorCode_, engine.ProcessorInfoArdane != 0,
@@ -320,14 +314,14 @@ void Monitor::BuildWidgets(ui::OManager& widgets) {
         ui::AppendToErrorOut(std::string("Error Updating:  CPU_FREQ_DISP: ") + error.what());
     }
     ui::Widget* frequency =
-        Object("CPU_FREQ_DISP", "STRING", TextArgs(std::to_string(firstFrequency.value_or(0))));
+        Object("CPU_FREQ_DISP", "STRING", ui::TextArgs(std::to_string(firstFrequency.value_or(0))));
     if (!firstFrequency) {
         frequency->UpdateCurValue(ui::Value{});
     }
     Add(frequency, "CPU_FREQ_DISP",
         [this] { return ui::Value(ui::Number(static_cast<long long>(GetProcessorFreq()))); });
     if (tfText) {
-        Add(Object("TF_TEXT", "STRING", TextArgs("TF Technology")), "TF_TEXT");
+        Add(Object("TF_TEXT", "STRING", ui::TextArgs("TF Technology")), "TF_TEXT");
     }
     Add(Object("CPU_MHZ", "IMG"), "CPU_MHZ");
 

@@ -45,12 +45,6 @@ QImage TerminalImage(const ui::IniFile& config, const char* key) {
     return config.get_image(Terminal::kSection, key).front();
 }
 
-ui::ObjectArgs TextArgs(std::string text) {
-    ui::ObjectArgs args;
-    args.str = std::move(text);
-    return args;
-}
-
 } // namespace
 
 Terminal::Terminal(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::IniFile& config,
@@ -189,7 +183,7 @@ void Terminal::BuildTunePage() {
                                                            {"VORNIX_STR2", "Orvane(R) Vornix"},
                                                            {"VORNIX_STR3", "Cooling Technology"}};
     for (const auto& [key, text] : strings) {
-        page.AddObject(Object(key, "STRING", "TuneTab", TextArgs(_(text))));
+        page.AddObject(Object(key, "STRING", "TuneTab", ui::TextArgs(_(text))));
     }
     std::vector<ui::ButtonSetMember> members;
     ui::Button* coolingTab = MakeButton("COOLING_TAB", "TuneTab");
@@ -249,14 +243,14 @@ void Terminal::BuildPreferencesPage() {
         ui::ButtonState::active);
     page.AddObject(redetect);
     page.AddObject(Object("REDETECT_FANS_STR", "STRING", "PreferenceTab",
-                          TextArgs(_("Redetect fans on next reboot."))));
+                          ui::TextArgs(_("Redetect fans on next reboot."))));
     page.AddObject(Object("APPLICATION_NAME_STR", "STRING", "PreferenceTab",
-                          TextArgs(APPLICATION_NAME_STRING)));
+                          ui::TextArgs(APPLICATION_NAME_STRING)));
     page.AddObject(
         Object("NOTICE_STR", "STRING", "PreferenceTab",
-               TextArgs(_("Monitoring, cooling and tuning for Orvane(R) desktop boards"))));
+               ui::TextArgs(_("Monitoring, cooling and tuning for Orvane(R) desktop boards"))));
     page.AddObject(Object("VERSION_NUMBER_APP_STR", "STRING", "PreferenceTab",
-                          TextArgs(_("Version: ") + VERSION_STRING_MAIN_APPLICATION)));
+                          ui::TextArgs(_("Version: ") + VERSION_STRING_MAIN_APPLICATION)));
     cooling_->BuildPreferences(page);
     presets_->BuildToolTips(page);
     presets_->BuildPowerStepping(page);

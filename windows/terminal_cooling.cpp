@@ -20,12 +20,6 @@ namespace {
 
 constexpr const char* kAutomatic = "Automatic";
 
-ui::ObjectArgs TextArgs(std::string text) {
-    ui::ObjectArgs args;
-    args.str = std::move(text);
-    return args;
-}
-
 int Whole(const cooling::Number& number) {
     return static_cast<int>(number.AsInteger());
 }
@@ -92,7 +86,7 @@ void TerminalCooling::Build() {
                              "Circuit(TCC) is activated."
                            : "Note:  Thermal measurements are approximate";
     ui::Widget* thermalNote =
-        terminal_.Object("THERM_NOTE_STR", "STRING", kAutomatic, TextArgs(_(note)));
+        terminal_.Object("THERM_NOTE_STR", "STRING", kAutomatic, ui::TextArgs(_(note)));
 
     std::vector<ui::ButtonSetMember> members;
     const auto member = [this](const char* key, void (TerminalCooling::*render)()) {
@@ -140,7 +134,8 @@ void TerminalCooling::Build() {
         [this](ui::CanvasEvent*, const std::any&) { terminal_.Guard([this] { SetLowString(); }); },
         ui::ButtonState::normal);
     // Page order: grey bar, fan-off text, thermal note, check box, zone tabs.
-    screen.AddObject(terminal_.Object("FAN_OFF_STR", "STRING", kAutomatic, TextArgs(_(fanOff))));
+    screen.AddObject(
+        terminal_.Object("FAN_OFF_STR", "STRING", kAutomatic, ui::TextArgs(_(fanOff))));
     screen.AddObject(thermalNote);
     screen.AddObject(fanOffCheck_);
     screen.AddObject(zoneTabs_.get());
@@ -201,7 +196,7 @@ void TerminalCooling::BuildZonePage(int index) {
     const bool celsius = cooling.GetCelsiusFlag();
 
     const auto text = [&](const char* key, const std::string& value) {
-        return terminal_.Object(key, "STRING", section, TextArgs(value));
+        return terminal_.Object(key, "STRING", section, ui::TextArgs(value));
     };
     const auto box = [&](const char* key, int value, ui::Point range, ui::TBox::StepFunction step) {
         ui::ObjectArgs args;
@@ -441,9 +436,9 @@ void TerminalCooling::BuildPreferences(ui::Page& page) {
         member(fahrenheit, &TerminalCooling::EnableFahrenheitMode)});
     unitSet_->SetActive(terminal_.engine().Cooling->GetCelsiusFlag() ? celsius : fahrenheit);
     page.AddObject(
-        terminal_.Object("CELSIUS_LABEL", "STRING", "PreferenceTab", TextArgs(_("Celsius"))));
-    page.AddObject(
-        terminal_.Object("FAHRENHEIT_LABEL", "STRING", "PreferenceTab", TextArgs(_("Fahrenheit"))));
+        terminal_.Object("CELSIUS_LABEL", "STRING", "PreferenceTab", ui::TextArgs(_("Celsius"))));
+    page.AddObject(terminal_.Object("FAHRENHEIT_LABEL", "STRING", "PreferenceTab",
+                                    ui::TextArgs(_("Fahrenheit"))));
     page.AddObject(unitSet_.get());
 }
 
@@ -489,24 +484,10 @@ void TerminalCooling::TextBoxesSetDefaults() {
 }
 
 void TerminalCooling::ReloadFromModel() {
-    for (const Zone& zone : zones_) {
-        if (zone.temp == nullptr) {
-            continue;
-        }
-        if (!zone.locked) {
-            const int low = Whole(zone.temp->GetTempLow(zone.kind));
-            zone.low->SetValue(low);
-            zone.high->SetValue(low +
-                                Whole(zone.temp->GetTempRange().value_or(cooling::Number(0))));
-            zone.low->SetRollbackValue();
-            zone.high->SetRollbackValue();
-        }
-        zone.all->SetValue(Whole(zone.temp->GetTempAllOn(zone.kind)));
-        zone.all->SetRollbackValue();
-    }
+    TextBoxesSetDefaults();
     fanOffCheck_->SetState(terminal_.engine().Cooling->GetMinOff() ? ui::ButtonState::normal
                                                                    : ui::ButtonState::active);
-    fanOffCheck_->SetRollbackValue();
+    TakeRollbackPoints();
 }
 
 void TerminalCooling::RedetectFans() {

@@ -31,12 +31,6 @@ constexpr const char* kRebootQuestion =
 constexpr const char* kPowerSteppingText =
     "Disable Enhanced Orvane Pacewell(R) Technology \n(KLOV needs save & reboot)";
 
-ui::ObjectArgs TextArgs(std::string text) {
-    ui::ObjectArgs args;
-    args.str = std::move(text);
-    return args;
-}
-
 } // namespace
 
 TerminalPresets::TerminalPresets(Terminal& terminal) : terminal_(terminal) {}
@@ -54,7 +48,7 @@ void TerminalPresets::BuildStoreTune(ui::Page& tunePage) {
         {"SAVE_TUNE_AS_PRESET_STR2", "settings as"},
         {"SAVE_TUNE_AS_PRESET_STR3", "preset:"}};
     for (const auto& [key, text] : texts) {
-        tunePage.AddObject(terminal_.Object(key, "STRING", "TuneTab", TextArgs(_(text))));
+        tunePage.AddObject(terminal_.Object(key, "STRING", "TuneTab", ui::TextArgs(_(text))));
     }
     ui::ObjectArgs args;
     args.range = ui::Point{PRESET_MIN_RANGE, PRESET_MAX_RANGE};
@@ -80,7 +74,7 @@ std::uint32_t TerminalPresets::GetToolTipsFlagFromRegistry() {
 void TerminalPresets::BuildToolTips(ui::Page& preferencesPage) {
     const std::uint32_t flag = GetToolTipsFlagFromRegistry();
     preferencesPage.AddObject(terminal_.Object("TOOL_TIPS_LABEL", "STRING", "PreferenceTab",
-                                               TextArgs(_("Disable tool tips"))));
+                                               ui::TextArgs(_("Disable tool tips"))));
     toolTipsCheck_ = terminal_.MakeButton("TOOL_TIPS_CHECKBOX", "PreferenceTab");
     toolTipsCheck_->RegisterCallback(
         [this](ui::CanvasEvent*, const std::any&) {
@@ -113,8 +107,8 @@ void TerminalPresets::EnableToolTips() {
 }
 
 void TerminalPresets::BuildPowerStepping(ui::Page& preferencesPage) {
-    preferencesPage.AddObject(
-        terminal_.Object("KLOV_LABEL", "STRING", "PreferenceTab", TextArgs(_(kPowerSteppingText))));
+    preferencesPage.AddObject(terminal_.Object("KLOV_LABEL", "STRING", "PreferenceTab",
+                                               ui::TextArgs(_(kPowerSteppingText))));
     klovCheck_ = terminal_.MakeButton("KLOV_CHECKBOX", "PreferenceTab");
     const std::uint32_t pending =
         terminal_.engine().CMOS->Question(engine::KLOV_UQI).QuestionGUIValue.load();

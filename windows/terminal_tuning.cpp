@@ -43,12 +43,6 @@ const PageNames& NamesOf(TuningPage page) {
     return kPages[static_cast<std::size_t>(page)];
 }
 
-ui::ObjectArgs TextArgs(std::string text) {
-    ui::ObjectArgs args;
-    args.str = std::move(text);
-    return args;
-}
-
 } // namespace
 
 TerminalTuning::TerminalTuning(Terminal& terminal) : terminal_(terminal) {}
@@ -82,7 +76,7 @@ void TerminalTuning::BuildRestoreDefaults(ui::Page& preferencesPage) {
     preferencesPage.AddObject(restore);
     preferencesPage.AddObject(
         terminal_.Object("RESTORE_DEFAULTS_STR", "STRING", "PreferenceTab",
-                         TextArgs(_("Restore default settings. May require system reboot."))));
+                         ui::TextArgs(_("Restore default settings. May require system reboot."))));
 }
 
 void TerminalTuning::BuildQuestionPages() {
@@ -100,17 +94,17 @@ void TerminalTuning::BuildQuestionPages() {
     if (chosen.cpu.empty()) {
         terminal_.PageOf("CpuTab").AddObject(
             terminal_.Object("NO_ITEMS_STR", "STRING", "CpuTab",
-                             TextArgs(_("No items available for this processor."))));
+                             ui::TextArgs(_("No items available for this processor."))));
     } else {
         BuildPage(TuningPage::Cpu, chosen.cpu);
     }
-    terminal_.PageOf("CpuTab").AddObject(terminal_.Object("WARRANTY_NOTE_STR_CPU_PAGE", "STRING",
-                                                          "CpuTab", TextArgs(_(kWarrantyNote))));
+    terminal_.PageOf("CpuTab").AddObject(terminal_.Object(
+        "WARRANTY_NOTE_STR_CPU_PAGE", "STRING", "CpuTab", ui::TextArgs(_(kWarrantyNote))));
 
     BuildPage(TuningPage::Memory, chosen.memory);
     terminal_.PageOf("MemoryTab")
         .AddObject(terminal_.Object("WARRANTY_NOTE_STR_MEM_PAGE", "STRING", "MemoryTab",
-                                    TextArgs(_(kWarrantyNote))));
+                                    ui::TextArgs(_(kWarrantyNote))));
 
     BuildPage(TuningPage::Bus, chosen.bus);
     BuildBurnIn(terminal_.PageOf("BusTab"));
@@ -134,7 +128,7 @@ void TerminalTuning::BuildPage(TuningPage page, const std::vector<engine::Uqi>& 
         const std::string number = std::to_string(n);
         ui::Widget* text =
             terminal_.Object(std::string(names.word) + "_" + number + "_TEXT", "STRING", names.tag,
-                             TextArgs(StripText(question.QuestionText())));
+                             ui::TextArgs(StripText(question.QuestionText())));
         ui::ObjectArgs comboArgs;
         std::vector<std::string> choices;
         for (const engine::Choice& choice : question.ChoiceList) {
@@ -177,9 +171,10 @@ void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
         });
     }
     busPage.AddObject(terminal_.Object("THIN_GREY_BAR_1", "IMG", "BusTab"));
-    busPage.AddObject(terminal_.Object("FSB_LABEL", "STRING", "BusTab", TextArgs("FSB")));
-    busPage.AddObject(terminal_.Object("PCIE_LABEL", "STRING", "BusTab", TextArgs("PCI Express*")));
-    busPage.AddObject(terminal_.Object("PCI_LABEL", "STRING", "BusTab", TextArgs("PCI")));
+    busPage.AddObject(terminal_.Object("FSB_LABEL", "STRING", "BusTab", ui::TextArgs("FSB")));
+    busPage.AddObject(
+        terminal_.Object("PCIE_LABEL", "STRING", "BusTab", ui::TextArgs("PCI Express*")));
+    busPage.AddObject(terminal_.Object("PCI_LABEL", "STRING", "BusTab", ui::TextArgs("PCI")));
     const char* keys[] = {"BURNIN_COMBO_FSB", "BURNIN_COMBO_PCIE", "BURNIN_COMBO_PCI"};
     for (int index = 0; index < 3; ++index) {
         if (index == tuning::PCI_FREQUENCY && board2) {
@@ -198,7 +193,7 @@ void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
     }
     busPage.AddObject(terminal_.Object("THIN_GREY_BAR_2", "IMG", "BusTab"));
     busPage.AddObject(terminal_.Object("WARRANTY_NOTE_STR_BUS_PAGE", "STRING", "BusTab",
-                                       TextArgs(_(kWarrantyNote))));
+                                       ui::TextArgs(_(kWarrantyNote))));
     ui::Button* apply = terminal_.MakeButton("APPLY_NOW_BTN", "BusTab");
     apply->RegisterCallback(
         [this](ui::CanvasEvent*, const std::any&) { terminal_.Guard([this] { ApplyNow(); }); },

@@ -91,6 +91,11 @@ void AppHarness::MakeBoard(const std::string& profile) {
     board::CreateBoard(boardDir_, profile.empty() ? board::kDefaultProfileName : profile);
 }
 
+void AppHarness::SpeakGerman() {
+    fs::create_symlink(QMON_LANG_DIR, fs::path(workDir_) / "lang");
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1); // TearDown unsets it
+}
+
 void AppHarness::MakeEditedBoard(const std::vector<std::pair<std::string, std::string>>& edits) {
     std::string profile(board::BuiltinProfileText(board::kDefaultProfileName));
     for (const auto& [from, to] : edits) {

@@ -33,6 +33,8 @@ protected:
 
     // Makes the board from a built-in profile (before Start).
     void MakeBoard(const std::string& profile = "");
+    // Installs the German message catalog and starts the program in the German locale.
+    void SpeakGerman();
     // Makes the board from the default profile with each (from, to) edit applied to its text.
     void MakeEditedBoard(const std::vector<std::pair<std::string, std::string>>& edits);
     // Runs the start-up; `instances` is how many "qmon" processes the process list shows.

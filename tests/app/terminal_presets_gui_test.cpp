@@ -210,17 +210,6 @@ void EditHighPreset(const std::string& workDir, bool on, const std::string& pcie
     platform::WriteFileAtomically(workDir + "/QMON.ini", text);
 }
 
-std::string OtherChoice(ui::CBox& box) {
-    QComboBox* combo = box.Combo();
-    for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemText(i).toStdString() != box.EntryText()) {
-            return combo->itemText(i).toStdString();
-        }
-    }
-    ADD_FAILURE() << "the box has a single choice";
-    return {};
-}
-
 TEST_F(TerminalPresetsTest, APresetLoadedRightAfterApplyNowShowsItsBurnInClocksInLiveBoxes) {
     MakeBoard("DB75220B");
     Application& a = StartOk();

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -191,8 +190,7 @@ TEST_P(TerminalReportFitTest, EveryReportFitsTheScreenOrScrollsWithNothingCut) {
     MakeEditedBoard({{"logical_processors = 2", "logical_processors = " + logical},
                      {"cores = 2", "cores = " + logical}});
     if (c.german) {
-        std::filesystem::create_symlink(QMON_LANG_DIR, std::filesystem::path(workDir()) / "lang");
-        ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+        SpeakGerman();
     }
     Application& a = StartOk();
     windows::Terminal& terminal = *a.terminal();
@@ -305,8 +303,7 @@ TEST_F(TerminalReportsTest, FourModulesFillTwoColumnsEachModuleOnce) {
 }
 
 TEST_F(TerminalReportsTest, InGermanTheTerminalSpeaksGerman) {
-    std::filesystem::create_symlink(QMON_LANG_DIR, std::filesystem::path(workDir()) / "lang");
-    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    SpeakGerman();
     Application& a = StartOk();
     windows::Terminal& terminal = *a.terminal();
     ClickTag(*terminal.canvas(), "TUNE_TAB");
@@ -376,8 +373,7 @@ TEST_F(TerminalReportsTest, InGermanTheTerminalSpeaksGerman) {
 
 TEST_F(TerminalReportsTest, InGermanALockedZoneSaysSo) {
     MakeBoard("KS77240B");
-    std::filesystem::create_symlink(QMON_LANG_DIR, std::filesystem::path(workDir()) / "lang");
-    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    SpeakGerman();
     Application& a = StartOk();
     windows::Terminal& terminal = *a.terminal();
     ClickTag(*terminal.canvas(), "TUNE_TAB");

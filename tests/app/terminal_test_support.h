@@ -63,6 +63,18 @@ inline bool ChooseInCombo(ui::CBox& box, const std::string& text) {
     return WaitFor([view] { return !view->isVisible(); }, 2000);
 }
 
+// Another choice of the box than the one it shows.
+inline std::string OtherChoice(ui::CBox& box) {
+    QComboBox* combo = box.Combo();
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i).toStdString() != box.EntryText()) {
+            return combo->itemText(i).toStdString();
+        }
+    }
+    ADD_FAILURE() << "the box has a single choice";
+    return {};
+}
+
 // The value of question `uqi` in the board's "Setup" variable.
 inline std::uint32_t BoardSetupValue(const std::string& boardDir, std::uint16_t uqi) {
     board::Session session(boardDir, false);

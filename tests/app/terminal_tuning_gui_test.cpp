@@ -53,18 +53,6 @@ void PowerOn(const std::string& boardDir) {
     ASSERT_EQ(board::RunBoardCli({"--board", boardDir, "power-on"}, out, err), 0) << err.str();
 }
 
-// Another choice of the box than the one it shows.
-std::string OtherChoice(ui::CBox& box) {
-    QComboBox* combo = box.Combo();
-    for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemText(i).toStdString() != box.EntryText()) {
-            return combo->itemText(i).toStdString();
-        }
-    }
-    ADD_FAILURE() << "the box has a single choice";
-    return {};
-}
-
 struct RowsCase {
     const char* name;
     const char* profile;
