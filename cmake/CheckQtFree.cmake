@@ -1,4 +1,5 @@
 # Fails when a source file of a core folder (or its tests) includes a Qt header.
+cmake_minimum_required(VERSION 3.25)
 set(found "")
 string(REPLACE "," ";" FOLDERS "${FOLDERS}")
 foreach(folder IN LISTS FOLDERS)
