@@ -7,6 +7,7 @@
 #include "platform/error.h"
 #include "platform/locale.h"
 #include "platform/message_catalog.h"
+#include "ui/user_errors.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -68,15 +69,11 @@ struct Startup {
                                                         *a.objectMgr_, a.engine(), *a.windowMgr_);
         a.windowMgr_->RegisterSlaveWindow(a.fanTray_.get());
         a.windowMgr_->SetupTrayOpen(a.fanTray_.get());
-        a.fanTray_->SetErrorReporter([&a](const std::string& text) {
-            AppendErrorLog(text);
-            a.services_.dialogs->ShowError(kTitle, text);
-        });
         // An error a user's action raises anywhere in the windows is shown and logged; it
         // never leaves the event loop.
-        ui::Canvas::SetHandlerErrorReporter([&a](const std::string& text) {
-            AppendErrorLog(text);
-            a.services_.dialogs->ShowError(kTitle, text);
+        ui::SetUserErrorReporter([&a](const std::string& shown, const std::string& logged) {
+            AppendErrorLog(logged);
+            a.services_.dialogs->ShowError(kTitle, shown);
         });
         a.terminal_ = std::make_unique<windows::Terminal>(&monitor, a.threads_.get(), *a.config_,
                                                           *a.objectMgr_, a.engine(), a.services_);
@@ -143,7 +140,7 @@ struct Startup {
 };
 
 Application::~Application() {
-    ui::Canvas::SetHandlerErrorReporter({});
+    ui::SetUserErrorReporter({});
     // Ticks stop before the windows go, and the windows before the models they read.
     StopWorkers();
     terminal_.reset();

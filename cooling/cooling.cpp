@@ -3,9 +3,12 @@
 #include "components/dll_loader.h"
 #include "components/dunvarra_type_defs.h"
 #include "cooling/cooling_constants.h"
+#include "cooling/user_texts.h"
 #include "engine/engine_constants.h"
 #include "engine/firmware_variables.h"
 #include "platform/error.h"
+#include "platform/message_catalog.h"
+#include "platform/user_error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,6 +54,35 @@ std::string Key(const char* name, std::int32_t sensor_id) {
     return name + std::to_string(sensor_id);
 }
 
+// How many sensors of `type` the library reports. A count no board has is a failed call,
+// not a number of sensors: it would make sensors up.
+std::int32_t CountSensors(const Sensors& sensors, std::int32_t type, const char* what) {
+    const std::int32_t count = Accepted(sensors.GetSensorCount(type));
+    if (count < 0 || count > kMaxSensorsOfAType) {
+        throw UserError(engine::INTERNAL_ERROR,
+                        std::string("The sensor library could not count the ") + what +
+                            " sensors (answer " + std::to_string(count) + ")",
+                        _("The board's sensors could not be identified."));
+    }
+    return count;
+}
+
+// Sensors of one kind that all answer one identifier were not identified: the library gave
+// every one the same failure status.
+template <typename T> void RequireIdentified(const std::vector<T*>& sensors, const char* what) {
+    if (sensors.size() < 2) {
+        return;
+    }
+    const std::int32_t first = sensors.front()->SensorID;
+    if (std::all_of(sensors.begin(), sensors.end(),
+                    [first](const T* sensor) { return sensor->SensorID == first; })) {
+        throw UserError(engine::INTERNAL_ERROR,
+                        std::string("The sensor library could not identify the ") + what +
+                            " sensors (every one answered " + std::to_string(first) + ")",
+                        _("The board's sensors could not be identified."));
+    }
+}
+
 } // namespace
 
 int FanControlMask(const std::string& chipset, std::uint32_t form_factor) {
@@ -72,21 +104,23 @@ Cooling::Cooling(CoolingHost& host, const components::VornixApi& vornix, Sensors
       sensors_(std::move(sensors)) {
     RequireAllCalls(vornix_);
 
-    const std::int32_t temps = Accepted(sensors_.GetSensorCount(Sensors::SENSOR_TYPE_TEMP));
+    const std::int32_t temps = CountSensors(sensors_, Sensors::SENSOR_TYPE_TEMP, "temperature");
     for (std::int32_t index = 0; index < temps; ++index) {
         auto temp = std::make_unique<Temp>(host_, index, sensors_, vornix_);
         temp_list_.push_back(temp.get());
         temp_dict_[temp->SensorID] = temp.get();
         owned_.push_back(std::move(temp));
     }
-    const std::int32_t fans = Accepted(sensors_.GetSensorCount(Sensors::SENSOR_TYPE_VFAN));
+    RequireIdentified(temp_list_, "temperature");
+    const std::int32_t fans = CountSensors(sensors_, Sensors::SENSOR_TYPE_VFAN, "fan");
     for (std::int32_t index = 0; index < fans; ++index) {
         auto fan = std::make_unique<Fan>(host_, index, sensors_, vornix_);
         fan_list_.push_back(fan.get());
         fan_dict_[fan->SensorID] = fan.get();
         owned_.push_back(std::move(fan));
     }
-    const std::int32_t volts = Accepted(sensors_.GetSensorCount(Sensors::SENSOR_TYPE_VOLT));
+    RequireIdentified(fan_list_, "fan");
+    const std::int32_t volts = CountSensors(sensors_, Sensors::SENSOR_TYPE_VOLT, "voltage");
     for (std::int32_t index = 0; index < volts; ++index) {
         auto volt = std::make_unique<Volt>(index, sensors_, vornix_);
         volt_list_.push_back(volt.get());
@@ -284,7 +318,17 @@ int Cooling::GetStrayn6Type() {
 }
 
 void Cooling::SetFanRedetect() {
-    sensors_.QueueFanRedetect();
+    const std::int32_t status = sensors_.QueueFanRedetect();
+    if (status != 0) {
+        throw UserError(engine::INTERNAL_ERROR,
+                        "The sensor library could not queue the fan redetection (status " +
+                            std::to_string(status) + ")",
+                        _("The fans could not be set to be redetected; nothing will change at "
+                          "the next restart.") +
+                            "\n\n" +
+                            _("Please try again; if it keeps failing, restart the computer and "
+                              "try once more."));
+    }
 }
 
 std::int32_t Cooling::GetPollingInterval() const {
@@ -376,49 +420,83 @@ void Cooling::SetManualModeSystem(Number flag) {
     SwitchFans(SystemFans(), flag.AsInteger() != 0);
 }
 
-bool Cooling::ReachedAllOn(const Temp& temp) const {
+Cooling::ZoneCondition Cooling::ConditionOf(const Temp& temp, std::string* detail) const {
     if (!temp.VornixID) {
-        return false;
+        return ZoneCondition::Safe;
     }
-    const double reading = sensors_.GetSensorCurrentValue(temp.Type, temp.Index).value_or(NAN);
-    if (!std::isfinite(reading)) {
-        return false;
+    try {
+        const double reading = sensors_.GetSensorCurrentValue(temp.Type, temp.Index).value_or(NAN);
+        if (!std::isfinite(reading)) {
+            *detail = temp.Name + " reads " + std::to_string(reading);
+            return ZoneCondition::Unreadable;
+        }
+        const int kind = host_.CpuTempIsOffset() && temp.SensorID == SENSOR_TEMP_CPU
+                             ? TEMP_TYPE_OFFSET
+                             : TEMP_TYPE_ABSOLUTE;
+        const double all_on = temp.GetTempAllOnCelsius(kind).AsDouble();
+        *detail = temp.Name + " at " + std::to_string(reading) + ", All Fans On " +
+                  std::to_string(all_on);
+        return reading >= all_on ? ZoneCondition::Hot : ZoneCondition::Safe;
+    } catch (const std::exception& error) {
+        *detail = error.what();
+        return ZoneCondition::Unreadable;
     }
-    const int kind = host_.CpuTempIsOffset() && temp.SensorID == SENSOR_TEMP_CPU
-                         ? TEMP_TYPE_OFFSET
-                         : TEMP_TYPE_ABSOLUTE;
-    return reading >= temp.GetTempAllOnCelsius(kind).AsDouble();
 }
 
-std::vector<std::string> Cooling::ThermalGuard() {
-    std::vector<std::string> events;
-    const auto hot = [this](std::initializer_list<std::int32_t> zones) -> const Temp* {
-        for (const std::int32_t id : zones) {
-            if (const Temp* temp = FindTemp(id); temp != nullptr && ReachedAllOn(*temp)) {
-                return temp;
-            }
-        }
-        return nullptr;
-    };
+std::vector<GuardEvent> Cooling::ThermalGuard() {
+    std::vector<GuardEvent> events;
     const auto manual = [](const std::vector<Fan*>& fans) {
         return std::any_of(fans.begin(), fans.end(), [](const Fan* fan) {
             return !fan->Locked.load() && fan->VornixID && fan->IsManualAsKnown();
         });
     };
+    // The first zone of `zones` that is hot, else the first that cannot be read.
+    struct Finding {
+        const Temp* zone = nullptr;
+        ZoneCondition condition = ZoneCondition::Safe;
+        std::string detail;
+    };
+    const auto check = [this](std::initializer_list<std::int32_t> zones) {
+        Finding unreadable;
+        for (const std::int32_t id : zones) {
+            const Temp* temp = FindTemp(id);
+            if (temp == nullptr) {
+                continue;
+            }
+            std::string detail;
+            const ZoneCondition condition = ConditionOf(*temp, &detail);
+            if (condition == ZoneCondition::Hot) {
+                return Finding{temp, condition, detail};
+            }
+            if (condition == ZoneCondition::Unreadable && unreadable.zone == nullptr) {
+                unreadable = Finding{temp, condition, detail};
+            }
+        }
+        return unreadable;
+    };
+    const auto hand_back = [&](const std::vector<Fan*>& fans, const Finding& finding,
+                               const char* hot_message, const char* unreadable_message) {
+        SwitchFans(fans, false);
+        const bool hot = finding.condition == ZoneCondition::Hot;
+        events.push_back({hot ? hot_message : unreadable_message, finding.detail});
+    };
+
     std::vector<Fan*> cpu;
     if (Fan* fan = FindFan(SENSOR_VFAN1)) {
         cpu.push_back(fan);
     }
-    if (manual(cpu) && hot({SENSOR_TEMP_CPU}) != nullptr) {
-        SwitchFans(cpu, false);
-        events.push_back(kGuardProcessorMessage);
+    if (manual(cpu)) {
+        if (const Finding finding = check({SENSOR_TEMP_CPU}); finding.zone != nullptr) {
+            hand_back(cpu, finding, kGuardProcessorMessage, kGuardProcessorUnreadableMessage);
+        }
     }
     const std::vector<Fan*> system = SystemFans();
     if (manual(system)) {
-        if (const Temp* zone = hot({SENSOR_TEMP_ZONE_2, SENSOR_TEMP_ZONE_3})) {
-            SwitchFans(system, false);
-            events.push_back(zone->SensorID == SENSOR_TEMP_ZONE_2 ? kGuardZoneAMessage
-                                                                  : kGuardZoneBMessage);
+        if (const Finding finding = check({SENSOR_TEMP_ZONE_2, SENSOR_TEMP_ZONE_3});
+            finding.zone != nullptr) {
+            const bool zone_a = finding.zone->SensorID == SENSOR_TEMP_ZONE_2;
+            hand_back(system, finding, zone_a ? kGuardZoneAMessage : kGuardZoneBMessage,
+                      zone_a ? kGuardZoneAUnreadableMessage : kGuardZoneBUnreadableMessage);
         }
     }
     return events;
@@ -431,7 +509,9 @@ bool Cooling::GetMinOff() const {
         }
         std::int32_t flag = 0;
         RequireSuccess(vornix_.GetMinOff(*fan->VornixID, &flag),
-                       "read the minimum-speed choice of " + fan->Name);
+                       "read the minimum-speed choice of " + fan->Name,
+                       _("The fan controller could not report whether the chassis fans turn off "
+                         "below Low Temp."));
         if (flag == 0) {
             return false;
         }
@@ -443,14 +523,41 @@ void Cooling::SetMinOff(Number flag) {
     if (!flag.IsInteger()) {
         throw Error(kIntRequired);
     }
+    const std::string refused =
+        _("The chassis fans could not be switched between turning off and running at their "
+          "minimum speed below Low Temp; the fans keep their previous setting.");
+    // What each output holds before anything changes, so that a refusal part-way puts the
+    // earlier ones back.
+    struct Output {
+        const Fan* fan;
+        std::int32_t before;
+        std::int32_t value;
+    };
+    std::vector<Output> outputs;
     for (const Fan* fan : fan_list_) {
         if (!fan->VornixID) {
             continue;
         }
+        std::int32_t before = 0;
+        RequireSuccess(vornix_.GetMinOff(*fan->VornixID, &before),
+                       "read the minimum-speed choice of " + fan->Name, refused);
         // The processor fan never stops below the low limit.
-        const std::int32_t value = fan->SensorID == SENSOR_VFAN1 ? 1 : ToInt32(flag);
-        RequireSuccess(vornix_.SetMinOff(*fan->VornixID, value),
-                       "set the minimum-speed choice of " + fan->Name);
+        outputs.push_back({fan, before, fan->SensorID == SENSOR_VFAN1 ? 1 : ToInt32(flag)});
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const Fan& fan = *outputs[i].fan;
+        const std::int32_t status = vornix_.SetMinOff(*fan.VornixID, outputs[i].value);
+        if (status == 0) {
+            continue;
+        }
+        bool undone = true;
+        for (std::size_t j = i; j-- > 0;) {
+            undone = vornix_.SetMinOff(*outputs[j].fan->VornixID, outputs[j].before) == 0 && undone;
+        }
+        if (!undone) {
+            MarkDirty(); // the controller holds a mix: a save must carry it
+        }
+        RequireSuccess(status, "set the minimum-speed choice of " + fan.Name, refused);
     }
     MarkDirty();
 }

@@ -42,12 +42,35 @@ inline constexpr const char* kGuardZoneAMessage =
 inline constexpr const char* kGuardZoneBMessage =
     "The system fans were switched to automatic control: zone B reached its All Fans On "
     "temperature.";
+inline constexpr const char* kGuardProcessorUnreadableMessage =
+    "CPU FAN was switched to automatic control: the temperature of the CPU ZONE cannot be read, "
+    "so the fan controller now keeps it safe. You can take the fan over again once the main "
+    "window shows that temperature.";
+inline constexpr const char* kGuardZoneAUnreadableMessage =
+    "The system fans were switched to automatic control: the temperature of ZONE A cannot be "
+    "read, so the fan controller now keeps them safe. You can take the fans over again once the "
+    "main window shows that temperature.";
+inline constexpr const char* kGuardZoneBUnreadableMessage =
+    "The system fans were switched to automatic control: the temperature of ZONE B cannot be "
+    "read, so the fan controller now keeps them safe. You can take the fans over again once the "
+    "main window shows that temperature.";
+
+// One switch of the thermal guard.
+struct GuardEvent {
+    const char* message; // catalog key of what the user is told
+    std::string detail;  // the zone's reading and limit, or the failure: for the error log
+};
+
+// The most sensors of one type a board reports; a larger count is a failed call.
+inline constexpr std::int32_t kMaxSensorsOfAType = 64;
 
 class Cooling : public engine::CoolingModel {
 public:
     // Creates the sensor objects (temperatures, fans, then voltages),
-    // sets the lock flags and takes the first snapshot. Every call of `vornix` must be set.
-    // `vornix_library` keeps the library loaded (empty for fakes).
+    // sets the lock flags and takes the first snapshot. A count or an identifier the sensor
+    // library answers with a failure (a negative or impossible count, a negative identifier,
+    // one identifier for every sensor of a type) throws instead of making sensors up. Every call of
+    // `vornix` must be set. `vornix_library` keeps the library loaded (empty for fakes).
     Cooling(CoolingHost& host, const components::VornixApi& vornix, Sensors sensors,
             platform::Registry& registry, platform::DynamicLibrary vornix_library = {});
 
@@ -104,6 +127,7 @@ public:
     int GetStrayn6Type() override; // STRAYN6E or STRAYN6P
 
     // --- sensor library
+    // Throws when the library did not queue the redetection.
     void SetFanRedetect();
     std::int32_t GetPollingInterval() const;
     void SetPollingInterval(Number interval); // integer only
@@ -122,14 +146,17 @@ public:
     void SetManualModeSystem(Number flag);
 
     // --- thermal guard
-    // Hands every fan held by hand whose zone has reached its All Fans On limit back to the
-    // controller (the processor fan follows the processor zone, the system fans zones A and
-    // B). Returns one line per fan switched, telling the user why; empty when nothing
-    // happened. A zone whose reading cannot be taken is skipped; a failed switch throws.
-    std::vector<std::string> ThermalGuard();
+    // Hands every fan held by hand whose zone has reached its All Fans On limit, or whose
+    // zone's temperature or limit cannot be read (no reading, not a finite number, a failed
+    // call), back to the controller (the processor fan follows the processor zone, the system
+    // fans zones A and B). Returns one event per group of fans switched; empty when nothing
+    // happened. A failed switch throws (the fans it could switch are automatic).
+    std::vector<GuardEvent> ThermalGuard();
 
     // --- minimum speed or off (system fans; the processor fan never stops)
     bool GetMinOff() const;
+    // All or nothing: the outputs' choices are read first, and a refusal part-way puts the
+    // outputs already written back before it throws.
     void SetMinOff(Number flag);
 
     // tControl when non-zero, else "Default Remote Threshold" of the sensors key (absent when
@@ -154,8 +181,10 @@ private:
     // Switches `fans` to `manual`; see SetManualModeAll.
     void SwitchFans(const std::vector<Fan*>& fans, bool manual);
     std::vector<std::uint8_t> ReadSettingsSequence() const;
-    // True when `temp`'s reading is at or above its All Fans On limit.
-    bool ReachedAllOn(const Temp& temp) const;
+    enum class ZoneCondition { Safe, Hot, Unreadable };
+    // Whether `temp`'s reading is at or above its All Fans On limit, or cannot be judged;
+    // `detail` says what was read, for the log.
+    ZoneCondition ConditionOf(const Temp& temp, std::string* detail) const;
 
     std::shared_ptr<CoolingHost> host_owner_;
     CoolingHost& host_;

@@ -1,8 +1,10 @@
 #include "cooling/fan.h"
 
 #include "cooling/cooling_constants.h"
+#include "cooling/user_texts.h"
 #include "engine/engine_constants.h"
 #include "platform/error.h"
+#include "platform/message_catalog.h"
 
 #include <algorithm>
 
@@ -21,6 +23,14 @@ double LimitPercent(Number percent) {
 }
 
 } // namespace
+
+std::string Fan::ReadFailure() const {
+    return WithName(_("The fan controller could not report the state of %1."), ScreenName());
+}
+
+std::string Fan::SetFailure() const {
+    return WithName(_("A setting of %1 could not be changed."), ScreenName());
+}
 
 std::uint8_t DutyByteFromPercent(Number percent) {
     return static_cast<std::uint8_t>(TruncateToInteger(LimitPercent(percent) / 100 * 255));
@@ -49,7 +59,10 @@ void Fan::SetManualMode(Number flag) {
             WriteDutyByte(ReadDutyByte());
         }
         RequireSuccess(vornix_.SetManualMode(Channel(), ToInt32(flag)),
-                       std::string("switch ") + Name + (manual ? " to manual" : " to automatic"));
+                       std::string("switch ") + Name + (manual ? " to manual" : " to automatic"),
+                       WithName(manual ? _("%1 could not be switched to manual control.")
+                                       : _("%1 could not be switched to automatic control."),
+                                ScreenName()));
     }
     MirrorMode(manual);
 }
@@ -60,7 +73,8 @@ void Fan::SetManualModeAtDuty(Number percent) {
     }
     if (VornixID) {
         WriteDutyByte(DutyByteFromPercent(percent));
-        RequireSuccess(vornix_.SetManualMode(Channel(), 1), "switch " + Name + " to manual");
+        RequireSuccess(vornix_.SetManualMode(Channel(), 1), "switch " + Name + " to manual",
+                       WithName(_("%1 could not be switched to manual control."), ScreenName()));
     }
     MirrorMode(true);
 }
@@ -77,7 +91,8 @@ void Fan::MirrorMode(bool manual) {
 std::int32_t Fan::GetManualMode() const {
     std::int32_t flag = 0;
     if (VornixID) {
-        RequireSuccess(vornix_.GetManualMode(Channel(), &flag), "read the mode of " + Name);
+        RequireSuccess(vornix_.GetManualMode(Channel(), &flag), "read the mode of " + Name,
+                       ReadFailure());
     }
     knownManual_.store(flag != 0 ? 1 : 0);
     return flag;
@@ -100,7 +115,8 @@ FanReading Fan::GetCurrentValue() const {
 
 std::uint8_t Fan::ReadDutyByte() const {
     std::uint8_t duty = 0;
-    RequireSuccess(vornix_.GetCurrentPwmDuty(Channel(), &duty), "read the duty of " + Name);
+    RequireSuccess(vornix_.GetCurrentPwmDuty(Channel(), &duty), "read the duty of " + Name,
+                   ReadFailure());
     return duty;
 }
 
@@ -113,7 +129,8 @@ std::uint8_t Fan::MinimumDutyByte() const {
         return 0;
     }
     std::uint32_t minimum = 0;
-    RequireSuccess(vornix_.GetMinPWM(Channel(), &minimum), "read the minimum duty of " + Name);
+    RequireSuccess(vornix_.GetMinPWM(Channel(), &minimum), "read the minimum duty of " + Name,
+                   ReadFailure());
     return static_cast<std::uint8_t>(std::min<std::uint32_t>(minimum, 255));
 }
 
@@ -121,7 +138,8 @@ void Fan::WriteDutyByte(std::uint8_t duty) {
     // The processor fan never runs below the controller's minimum.
     const std::uint8_t floor = MinimumDutyByte();
     RequireSuccess(vornix_.SetCurrentPwmDuty(Channel(), std::max(duty, floor)),
-                   "set the duty of " + Name);
+                   "set the duty of " + Name,
+                   WithName(_("The speed of %1 could not be set."), ScreenName()));
 }
 
 void Fan::SetCurrentPwmDutyPercent(Number percent) {
@@ -140,7 +158,8 @@ void Fan::SetCurrentPwmDutyPercentButton(Number percent) {
 int Fan::GetMinPwmDutyPercent() const {
     std::uint32_t value = 0;
     if (VornixID) {
-        RequireSuccess(vornix_.GetMinPWM(Channel(), &value), "read the minimum duty of " + Name);
+        RequireSuccess(vornix_.GetMinPWM(Channel(), &value), "read the minimum duty of " + Name,
+                       ReadFailure());
     }
     return DutyPercentFromByte(value);
 }
@@ -150,7 +169,7 @@ void Fan::SetMinPwmDutyPercent(Number percent) {
     if (VornixID) {
         RequireSuccess(vornix_.SetMinPWM(Channel(), static_cast<std::int32_t>(
                                                         TruncateToInteger(limited * 0.01 * 255))),
-                       "set the minimum duty of " + Name);
+                       "set the minimum duty of " + Name, SetFailure());
     }
     MarkDirty();
 }
@@ -158,7 +177,8 @@ void Fan::SetMinPwmDutyPercent(Number percent) {
 double Fan::GetSmoothingValue() const {
     double value = 0;
     if (VornixID) {
-        RequireSuccess(vornix_.GetSmoothing(Channel(), &value), "read the smoothing of " + Name);
+        RequireSuccess(vornix_.GetSmoothing(Channel(), &value), "read the smoothing of " + Name,
+                       ReadFailure());
     }
     return value;
 }
@@ -166,7 +186,7 @@ double Fan::GetSmoothingValue() const {
 void Fan::SetSmoothingValue(Number value) {
     if (VornixID) {
         RequireSuccess(vornix_.SetSmoothing(Channel(), value.AsDouble()),
-                       "set the smoothing of " + Name);
+                       "set the smoothing of " + Name, SetFailure());
     }
     MarkDirty();
 }
@@ -177,7 +197,7 @@ void Fan::SetZoneAssociation(Number value) {
     }
     if (VornixID) {
         RequireSuccess(vornix_.SetZoneAssociation(Channel(), ToInt32(value)),
-                       "set the zone of " + Name);
+                       "set the zone of " + Name, SetFailure());
     }
 }
 

@@ -61,6 +61,9 @@ private:
     std::uint8_t MinimumDutyByte() const;
     void WriteDutyByte(std::uint8_t duty);
     void MirrorMode(bool manual);
+    // What the user is told when a reading or a setting of this fan failed.
+    std::string ReadFailure() const;
+    std::string SetFailure() const;
 
     // -1 not known yet, else 0 automatic or 1 manual.
     mutable std::atomic<int> knownManual_{-1};

@@ -1,8 +1,10 @@
 #include "cooling/sensor.h"
 
 #include "cooling/cooling_constants.h"
+#include "cooling/user_texts.h"
 #include "engine/engine_constants.h"
-#include "platform/error.h"
+#include "platform/message_catalog.h"
+#include "platform/user_error.h"
 
 #include <algorithm>
 #include <limits>
@@ -15,19 +17,47 @@ std::int32_t ToInt32(Number value) {
         whole, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-void RequireSuccess(std::int32_t status, const std::string& what) {
+void RequireSuccess(std::int32_t status, const std::string& what, const std::string& shown) {
     if (status != 0) {
-        throw Error(engine::INTERNAL_ERROR, "The fan controller could not " + what + " (status " +
-                                                std::to_string(status) + ")");
+        const std::string told =
+            shown.empty() ? _("The fan controller did not carry out a request.") : shown;
+        throw UserError(engine::INTERNAL_ERROR,
+                        "The fan controller could not " + what + " (status " +
+                            std::to_string(status) + ")",
+                        told + "\n\n" + ControllerAdvice());
     }
 }
+
+namespace {
+
+// The identifier the sensor library gives a sensor; a negative answer is a failed call, not
+// an identifier.
+std::int32_t Identify(const Sensors& sensors, std::int32_t type, std::int32_t index,
+                      const std::string& name) {
+    const std::int32_t id = Accepted(sensors.IdentifySensor(type, index));
+    if (id < 0) {
+        throw UserError(engine::INTERNAL_ERROR,
+                        "The sensor library could not identify " + name + " (answer " +
+                            std::to_string(id) + ")",
+                        _("The board's sensors could not be identified.") + "\n\n" +
+                            _("Restart the computer; if this keeps happening, the sensor "
+                              "driver may need to be reinstalled."));
+    }
+    return id;
+}
+
+} // namespace
 
 Sensor::Sensor(std::int32_t type, std::int32_t index, const std::string& name,
                const Sensors& sensors, const components::VornixApi& vornix, bool has_channel)
     : Type(type), Index(index), Name(name + std::to_string(index)),
-      SensorID(Accepted(sensors.IdentifySensor(type, index))),
+      SensorID(Identify(sensors, type, index, Name)),
       VornixID(has_channel ? LookupVornixID(SensorID) : std::nullopt), sensors_(sensors),
       vornix_(vornix) {}
+
+std::string Sensor::ScreenName() const {
+    return cooling::ScreenName(SensorID, Name);
+}
 
 Number Sensor::GetCurrentValueSimple() const {
     return ToDisplay(Accepted(sensors_.GetSensorCurrentValue(Type, Index)));

@@ -42,6 +42,8 @@ public:
     std::optional<bool> ThresholdChanged() const;
 
     bool IsDirty() const { return IsDirtyFlag.load(); }
+    // The name the windows give this fan or zone ("CPU FAN", "ZONE A"), translated.
+    std::string ScreenName() const;
 
     const std::int32_t Type;
     const std::int32_t Index;
@@ -78,8 +80,10 @@ template <typename T> T Accepted(const std::optional<T>& answer) {
 // A whole number for a 32-bit library argument, saturating at the 32-bit range.
 std::int32_t ToInt32(Number value);
 
-// Throws qmon::Error("INTERNAL_ERROR", ...) naming `what` and the status when a fan-controller
-// call did not succeed. Nothing the call should have produced is used after a failure.
-void RequireSuccess(std::int32_t status, const std::string& what);
+// Throws qmon::UserError("INTERNAL_ERROR", ...) naming `what` and the status (for the log)
+// when a fan-controller call did not succeed; the user is told `shown` (translated: what
+// happened, in the windows' names) and what to do. Nothing the call should have produced is
+// used after a failure.
+void RequireSuccess(std::int32_t status, const std::string& what, const std::string& shown = {});
 
 } // namespace qmon::cooling

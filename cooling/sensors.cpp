@@ -160,8 +160,8 @@ std::optional<double> Sensors::GetDefaultThresholdHigh(std::int32_t type,
     return api_.GetDefaultThresholdHigh(type, index);
 }
 
-void Sensors::QueueFanRedetect() const {
-    api_.QueueFanRedetect();
+std::int32_t Sensors::QueueFanRedetect() const {
+    return api_.QueueFanRedetect();
 }
 
 } // namespace qmon::cooling

@@ -74,8 +74,9 @@ public:
     // Temperatures and voltages only.
     std::optional<double> GetDefaultThresholdHigh(std::int32_t type, std::int32_t index) const;
 
-    // Queues a new fan detection for the next system start.
-    void QueueFanRedetect() const;
+    // Queues a new fan detection for the next system start; the library's status (0 when
+    // it was queued).
+    std::int32_t QueueFanRedetect() const;
 
 private:
     components::SenvioApi api_;

@@ -1,8 +1,10 @@
 #include "cooling/temp.h"
 
 #include "cooling/cooling_constants.h"
+#include "cooling/user_texts.h"
 #include "engine/engine_constants.h"
 #include "platform/error.h"
+#include "platform/message_catalog.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -36,6 +38,10 @@ bool IsOffsetKind(int kind) {
 Temp::Temp(CoolingHost& host, std::int32_t index, const Sensors& sensors,
            const components::VornixApi& vornix)
     : Sensor(Sensors::SENSOR_TYPE_TEMP, index, "Temperature ", sensors, vornix, true), host_(host) {
+}
+
+std::string Temp::ReadFailure() const {
+    return WithName(_("The fan controller could not report the limits of %1."), ScreenName());
 }
 
 Number Temp::ToFahrenheit(Number value, bool celsius) {
@@ -111,7 +117,8 @@ TempReading Temp::GetCpuOffsetCurrentValue() const {
 std::optional<Number> Temp::RangeIn(bool celsius) const {
     double raw = 0;
     if (VornixID) {
-        RequireSuccess(vornix_.GetZoneRange(Channel(), &raw), "read the range of " + Name);
+        RequireSuccess(vornix_.GetZoneRange(Channel(), &raw), "read the range of " + Name,
+                       ReadFailure());
     }
     const Number rounded(RoundHalfAwayFromZero(raw, 2));
     if (!RangeIndex(rounded)) {
@@ -126,7 +133,8 @@ std::optional<Number> Temp::GetTempRange() const {
 
 void Temp::SendRange(double celsius_range) {
     if (VornixID) {
-        RequireSuccess(vornix_.SetZoneRange(Channel(), celsius_range), "set the range of " + Name);
+        RequireSuccess(vornix_.SetZoneRange(Channel(), celsius_range), "set the range of " + Name,
+                       WithName(_("The High Temp of %1 could not be set."), ScreenName()));
     }
     MarkDirty();
 }
@@ -172,7 +180,8 @@ Number Temp::LowIn(int kind, bool celsius) const {
     const bool offset = IsOffsetKind(kind);
     std::int32_t raw = 0;
     if (VornixID) {
-        RequireSuccess(vornix_.GetTempLimit(Channel(), &raw), "read the low limit of " + Name);
+        RequireSuccess(vornix_.GetTempLimit(Channel(), &raw), "read the low limit of " + Name,
+                       ReadFailure());
     }
     const Number value =
         offset ? ToFahrenheitRange(Number(raw), celsius) : ToFahrenheit(Number(raw), celsius);
@@ -191,7 +200,8 @@ void Temp::SetLowIn(Number value, int kind, bool celsius) {
         IsOffsetKind(kind) ? ToCelsiusRange(value, celsius) : ToCelsius(value, celsius);
     if (VornixID) {
         RequireSuccess(vornix_.SetTempLimit(Channel(), ToInt32(limit)),
-                       "set the low limit of " + Name);
+                       "set the low limit of " + Name,
+                       WithName(_("The Low Temp of %1 could not be set."), ScreenName()));
     }
     MarkDirty();
 }
@@ -205,7 +215,7 @@ Number Temp::AllOnIn(int kind, bool celsius) const {
     std::int32_t raw = 0;
     if (VornixID) {
         RequireSuccess(vornix_.GetAbsoluteLimit(Channel(), &raw),
-                       "read the all-on limit of " + Name);
+                       "read the all-on limit of " + Name, ReadFailure());
     }
     return offset ? ToFahrenheitRange(Number(raw), celsius) : ToFahrenheit(Number(raw), celsius);
 }
@@ -222,7 +232,8 @@ void Temp::SetAllOnIn(Number value, int kind, bool celsius) {
         IsOffsetKind(kind) ? ToCelsiusRange(value, celsius) : ToCelsius(value, celsius);
     if (VornixID) {
         RequireSuccess(vornix_.SetAbsoluteLimit(Channel(), ToInt32(limit)),
-                       "set the all-on limit of " + Name);
+                       "set the all-on limit of " + Name,
+                       WithName(_("The All Fans on Temp of %1 could not be set."), ScreenName()));
     }
     MarkDirty();
 }

@@ -92,6 +92,8 @@ protected:
     Number ToDisplay(double value) const override;
 
 private:
+    // What the user is told when a limit of this zone could not be read.
+    std::string ReadFailure() const;
     // The cooling controller's snapshot works in Celsius whatever the display unit.
     friend class Cooling;
 

@@ -1,8 +1,8 @@
 #include "ui/canvas.h"
 
 #include "platform/error.h"
-#include "ui/error_out.h"
 #include "ui/font_description.h"
+#include "ui/user_errors.h"
 
 #include <QBrush>
 #include <QGraphicsPixmapItem>
@@ -11,12 +11,9 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QMouseEvent>
-
 #include <QPen>
 #include <QPixmap>
 #include <QPolygonF>
-#include <cstdio>
-#include <mutex>
 
 #include <algorithm>
 
@@ -580,45 +577,12 @@ void Canvas::ScheduleRepick() {
 
 namespace {
 
-std::mutex& HandlerReporterMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::function<void(const std::string&)>& HandlerReporter() {
-    static std::function<void(const std::string&)> reporter;
-    return reporter;
-}
-
-void ReportHandlerError(const std::string& text) {
-    std::function<void(const std::string&)> reporter;
-    {
-        std::lock_guard lock(HandlerReporterMutex());
-        reporter = HandlerReporter();
-    }
-    if (reporter) {
-        reporter(text);
-        return;
-    }
-    std::fprintf(stderr, "qmon: %s\n", text.c_str());
-    AppendToErrorOut(text);
-}
-
 // Runs a handler; what it throws is reported, never passed on to the event loop.
 void RunHandler(const CanvasHandler& handler, CanvasEvent& event) {
-    try {
-        handler(event);
-    } catch (const std::exception& error) {
-        ReportHandlerError(error.what());
-    }
+    RunUserAction([&] { handler(event); });
 }
 
 } // namespace
-
-void Canvas::SetHandlerErrorReporter(std::function<void(const std::string&)> reporter) {
-    std::lock_guard lock(HandlerReporterMutex());
-    HandlerReporter() = std::move(reporter);
-}
 
 void Canvas::Dispatch(CanvasEventType type, std::optional<int> item, bool generated) {
     std::vector<CanvasHandler> handlers;

@@ -124,10 +124,8 @@ public:
     void SetToolTip(const Target& target, std::string text);
     // One handler per (target, event); binding again replaces it.
     void Bind(const Target& target, CanvasEventType type, CanvasHandler handler);
-    // Where an error that a user's action raised in a handler goes: nothing a handler throws
-    // leaves the event loop. By default the error log and standard error; the program sets
-    // a message box too. Applies to every canvas; safe from any thread.
-    static void SetHandlerErrorReporter(std::function<void(const std::string&)> reporter);
+    // Nothing a handler throws leaves the event loop: it goes to ReportUserError
+    // (ui/user_errors.h).
     void Unbind(const Target& target, CanvasEventType type);
     bool IsBound(const Target& target, CanvasEventType type) const;
     // Canvas-wide handler, run after the item handlers for every event of that type.

@@ -1,6 +1,7 @@
 #include "ui/controls.h"
 
 #include "platform/error.h"
+#include "ui/user_errors.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -170,7 +171,8 @@ void CBox::Build(Canvas* canvas) {
         combo->setCurrentIndex(index);
     }
     QObject::connect(combo, &QComboBox::activated, combo, [this](int chosen) {
-        CallbackHandler(combo_->itemText(chosen).toStdString());
+        const std::string text = combo_->itemText(chosen).toStdString();
+        RunUserAction([&] { CallbackHandler(text); });
     });
     if (width_ > 0) {
         combo->setFixedWidth(width_);
@@ -346,7 +348,7 @@ void TBox::Build(Canvas* canvas) {
         if (Step(direction_)) {
             repeat_->start(kRepeatIntervalMs);
         } else {
-            StopCounting();
+            StopCounting(!failed_);
         }
     });
     QObject::connect(up_, &QToolButton::pressed, counter, [this] { StartCounting(1); });
@@ -369,8 +371,14 @@ bool TBox::Step(int direction) {
     bool ok = false;
     const int current = spin_->cleanText().toInt(&ok);
     const int base = ok ? current : spin_->value();
-    const int next =
-        specCounter_ ? specCounter_(base, direction, spin_->maximum()) : base + direction;
+    int next = base + direction;
+    // A step the model refuses is reported here, inside the arrow's slot; the step function
+    // has already put the box back to what the model holds.
+    failed_ = specCounter_ &&
+              !RunUserAction([&] { next = specCounter_(base, direction, spin_->maximum()); });
+    if (failed_) {
+        return false;
+    }
     if (validated_ && (next < spin_->minimum() || next > spin_->maximum())) {
         return false;
     }
@@ -384,15 +392,17 @@ void TBox::StartCounting(int direction) {
     if (Step(direction)) {
         repeat_->start(kRepeatDelayMs);
     } else {
-        StopCounting();
+        StopCounting(!failed_);
     }
 }
 
-void TBox::StopCounting() {
+void TBox::StopCounting(bool release) {
     repeat_->stop();
     counting_ = false;
-    if (callback_) {
-        callback_(spin_->value());
+    // After a refused step the release action would only repeat the refusal.
+    if (release && callback_) {
+        const int value = spin_->value();
+        RunUserAction([&] { callback_(value); });
     }
 }
 

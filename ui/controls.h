@@ -119,10 +119,12 @@ public:
 
 private:
     void Build(Canvas* canvas);
-    // One step; false when the validator rejected the result (the counting then stops).
+    // One step; false when the validator rejected the result or the step function threw (the
+    // counting then stops; a throw is reported as a user's error and sets failed_).
     bool Step(int direction);
     void StartCounting(int direction);
-    void StopCounting();
+    // Ends a held arrow; `release` runs the release action with the value shown.
+    void StopCounting(bool release = true);
 
     std::optional<std::string> label_;
     std::string labelPos_;
@@ -133,6 +135,7 @@ private:
     std::optional<std::string> rollback_;
     bool init_ = false;
     bool validated_ = true;
+    bool failed_ = false;
     int direction_ = 0;
     bool counting_ = false;
     int width_ = 0;

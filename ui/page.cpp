@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -57,6 +58,12 @@ void Page::ChangeSensor(Widget* widget, ValueSource source) {
             entry.source = source;
         }
     }
+}
+
+bool Page::Holds(const Widget* widget) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(objectList_.begin(), objectList_.end(),
+                       [widget](const Entry& entry) { return entry.widget == widget; });
 }
 
 std::vector<Page::Entry> Page::Entries() const {

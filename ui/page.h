@@ -51,6 +51,8 @@ public:
     void RaisePage();
 
     std::optional<int> PageImageItem() const;
+    // True when `widget` is one of the page's entries.
+    bool Holds(const Widget* widget) const;
 
 private:
     struct Entry {

@@ -18,22 +18,26 @@ std::string SliderGauge::KnobTag() const {
 }
 
 void SliderGauge::UpdateCurValue(const Value& value) {
-    Number number;
     if (std::holds_alternative<std::monostate>(value)) {
         Gauge::UpdateCurValue(value); // no reading: stale
         return;
     }
+    // The whole reading decides: a duty that changes while the speed holds (a fan that has
+    // stopped, or one the controller drives) moves the knob too.
+    Number number;
+    Number bar;
     if (const auto* single = std::get_if<Number>(&value)) {
-        number = *single;
+        number = bar = *single;
     } else if (const auto* list = std::get_if<std::vector<Number>>(&value);
                list != nullptr && !list->empty()) {
         number = list->front();
+        bar = list->size() == 2 ? (*list)[1] : number;
     } else {
         throw Error("Unexpected data type: a number required");
     }
     {
         std::lock_guard lock(fieldMutex_);
-        if (!stale_ && number == value_) {
+        if (!stale_ && number == value_ && bar == gaugeValue_) {
             return;
         }
     }

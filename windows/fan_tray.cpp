@@ -5,10 +5,9 @@
 #include "engine/engine_constants.h"
 #include "platform/message_catalog.h"
 #include "ui/slide_path.h"
+#include "ui/user_errors.h"
 
 #include <QTimer>
-
-#include <cstdio>
 
 namespace qmon::windows {
 
@@ -224,18 +223,6 @@ void FanTray::CpuAutoModeButton() {
     });
 }
 
-void FanTray::SetErrorReporter(std::function<void(const std::string&)> reporter) {
-    reporter_ = std::move(reporter);
-}
-
-void FanTray::Report(const std::string& text) {
-    if (reporter_) {
-        reporter_(text);
-    } else {
-        std::fprintf(stderr, "qmon: %s\n", text.c_str());
-    }
-}
-
 void FanTray::Attempt(const std::function<void()>& action) {
     try {
         action();
@@ -244,7 +231,7 @@ void FanTray::Attempt(const std::function<void()>& action) {
         // One message for a failure however often a drag repeats it.
         if (lastError_ != error.what()) {
             lastError_ = error.what();
-            Report(lastError_);
+            ui::ReportUserError(error);
         }
         ShowRealModes();
     }
@@ -260,25 +247,37 @@ void FanTray::ShowRealModes() {
         systemSet_->SetActive(systemManual ? manualSystemButton_ : autoSystemButton_);
         Restyle(1, 3, systemManual ? "norm" : "alt");
         systemSet_->RenderObject();
+        // The terminal's zone pages follow the modes the fans really have.
+        engine_.MessageHandler(engine::DATA_CHANGE, engine::AUTO_MAN_CPU_FAN, cpuManual ? 1 : 0);
+        engine_.MessageHandler(engine::DATA_CHANGE, engine::AUTO_MAN_SYS_FAN, systemManual ? 1 : 0);
     } catch (const std::exception&) {
         // The modes cannot be read either: the buttons stay as they are.
     }
 }
 
 void FanTray::GuardFans() {
-    std::vector<std::string> events;
+    std::vector<cooling::GuardEvent> events;
     try {
         events = engine_.Cooling->ThermalGuard();
+        guardFailing_ = false;
     } catch (const std::exception& error) {
-        events.push_back(error.what());
+        // A fan could not be handed back: the guard tries again at its next run, and the
+        // user is told once for the whole run of failures.
+        ShowRealModes();
+        if (!guardFailing_) {
+            guardFailing_ = true;
+            ui::ReportUserError(error);
+        }
+        return;
     }
     if (events.empty()) {
         return;
     }
     ShowRealModes();
     engine_.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
-    for (const std::string& event : events) {
-        Report(_(event.c_str()));
+    for (const cooling::GuardEvent& event : events) {
+        ui::ReportUserError(_(event.message),
+                            std::string(event.message) + " (" + event.detail + ")");
     }
 }
 

@@ -60,11 +60,9 @@ public:
     // True when a Bressel processor sits on a STRAYN6E chip: the processor fan stays manual.
     bool CpuFanForcedManual() const;
 
-    // Where a failed fan action and a fan handed back by the thermal guard are told to the
-    // user (a message box and the log); standard error until set.
-    void SetErrorReporter(std::function<void(const std::string&)> reporter);
     // Hands fans held by hand back to automatic when their zone reaches its All Fans On
-    // limit, shows the modes as they now are and tells the user why. Runs every second.
+    // limit or its temperature cannot be read, shows the modes as they now are and tells the
+    // user why (through ui::ReportUserError). Runs every second.
     void GuardFans();
     static constexpr int kGuardIntervalMs = 1000;
 
@@ -84,8 +82,8 @@ private:
     // Runs a user's fan action; a failure is reported once and the buttons go back to the
     // modes the fans really have.
     void Attempt(const std::function<void()>& action);
+    // The buttons, the sliders' looks and the terminal's zone pages from the fans' modes.
     void ShowRealModes();
-    void Report(const std::string& text);
 
     engine::QMONEngine& engine_;
     ui::WManager& windowMgr_;
@@ -100,8 +98,9 @@ private:
     std::unique_ptr<ui::ButtonSet> systemSet_;
     std::array<ui::Gauge*, 4> controls_{};
     std::array<bool, 4> present_{};
-    std::function<void(const std::string&)> reporter_;
     std::string lastError_;
+    // True from a failed guard run until one gets through.
+    bool guardFailing_ = false;
     QTimer* guardTimer_ = nullptr;
 };
 

@@ -108,7 +108,7 @@ Monitor::~Monitor() {
 }
 
 void Monitor::Guard(const std::function<void()>& action) {
-    ReportErrors(*services_.dialogs, action);
+    ReportErrors(action);
 }
 
 void Monitor::Initialize(ThreadManager* thread, const ui::IniFile& config, ui::OManager& objectMgr,

@@ -142,7 +142,7 @@ ui::Button* Terminal::MakeButton(const std::string& key, const std::string& sect
 }
 
 void Terminal::Guard(const std::function<void()>& action) const {
-    ReportErrors(*services_.dialogs, action);
+    ReportErrors(action);
 }
 
 void Terminal::BuildFrame() {

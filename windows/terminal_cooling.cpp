@@ -211,37 +211,48 @@ void TerminalCooling::BuildZonePage(int index) {
     } else {
         const int low = Whole(zone.temp->GetTempLow(zone.kind));
         const int range = Whole(zone.temp->GetTempRange().value_or(cooling::Number(0)));
-        zone.low = box("LOW_TEXT_BOX", low, LowHighRange(index, celsius),
-                       [this, index](int value, int direction, int) {
-                           return LowIncrementer(index, value, direction);
-                       });
-        zone.high = box("HIGH_TEXT_BOX", low + range, LowHighRange(index, celsius),
-                        [this, index](int value, int direction, int) {
-                            return HighIncrementer(index, value, direction);
-                        });
+        zone.low =
+            box("LOW_TEXT_BOX", low, LowHighRange(index, celsius),
+                [this, index](int value, int direction, int) {
+                    return AsHeld(index, [&] { return LowIncrementer(index, value, direction); });
+                });
+        zone.high =
+            box("HIGH_TEXT_BOX", low + range, LowHighRange(index, celsius),
+                [this, index](int value, int direction, int) {
+                    return AsHeld(index, [&] { return HighIncrementer(index, value, direction); });
+                });
         page.AddObject(zone.low);
         page.AddObject(zone.high);
     }
     const int allOn = Whole(zone.temp->GetTempAllOn(zone.kind));
     cooling::Temp* temp = zone.temp;
     if (cpu) {
-        zone.all = box("ALL_TEXT_BOX", allOn, AllRange(index, celsius),
-                       [this](int value, int direction, int) {
-                           return CpuAllOnIncrementer(value, direction);
-                       });
-        zone.all->RegisterCallback([this, temp, offset](int value) {
+        zone.all =
+            box("ALL_TEXT_BOX", allOn, AllRange(index, celsius),
+                [this, index](int value, int direction, int) {
+                    return AsHeld(index, [&] { return CpuAllOnIncrementer(value, direction); });
+                });
+        zone.all->RegisterCallback([this, index, temp, offset](int value) {
             terminal_.Guard([&] {
-                if (offset) {
-                    temp->SetCpuTempOffsetAllOnButton(cooling::Number(value));
-                } else {
-                    temp->SetCpuTempAbsoluteAllOnButton(cooling::Number(value));
-                }
+                AsHeld(index, [&] {
+                    if (offset) {
+                        temp->SetCpuTempOffsetAllOnButton(cooling::Number(value));
+                    } else {
+                        temp->SetCpuTempAbsoluteAllOnButton(cooling::Number(value));
+                    }
+                    return 0;
+                });
             });
         });
     } else {
         zone.all = box("ALL_TEXT_BOX", allOn, AllRange(index, celsius), {});
-        zone.all->RegisterCallback([this, temp](int value) {
-            terminal_.Guard([&] { temp->SetTempAllOnButton(cooling::Number(value)); });
+        zone.all->RegisterCallback([this, index, temp](int value) {
+            terminal_.Guard([&] {
+                AsHeld(index, [&] {
+                    temp->SetTempAllOnButton(cooling::Number(value));
+                    return 0;
+                });
+            });
         });
     }
     page.AddObject(zone.all);
@@ -404,20 +415,35 @@ void TerminalCooling::SwapZoneTexts(bool off) {
 }
 
 void TerminalCooling::SetOffString() {
-    SwapZoneTexts(true);
-    CoolingPageRender();
-    engine::QMONEngine& engine = terminal_.engine();
-    engine.Cooling->SetMinOff(cooling::Number(0));
-    engine.CMOS->Question(engine::Lowest_Fan_Speed_UQI).QuestionGUIValue = 1;
-    Unpreset();
+    SwitchChassisFans(true);
 }
 
 void TerminalCooling::SetLowString() {
-    SwapZoneTexts(false);
-    CoolingPageRender();
+    SwitchChassisFans(false);
+}
+
+void TerminalCooling::SwitchChassisFans(bool off) {
     engine::QMONEngine& engine = terminal_.engine();
-    engine.Cooling->SetMinOff(cooling::Number(1));
-    engine.CMOS->Question(engine::Lowest_Fan_Speed_UQI).QuestionGUIValue = 0;
+    try {
+        engine.Cooling->SetMinOff(cooling::Number(off ? 0 : 1));
+    } catch (const std::exception&) {
+        // The controller holds what it held before (or, after a failed undo, what it reports
+        // now): the switch and the zone texts show that.
+        bool minOff = off; // the choice before the click, when it cannot be read
+        try {
+            minOff = engine.Cooling->GetMinOff();
+        } catch (const std::exception&) {
+        }
+        fanOffCheck_->SetState(minOff ? ui::ButtonState::normal : ui::ButtonState::active);
+        fanOffCheck_->DrawGraphics(fanOffCheck_->currentstate());
+        fanOffCheck_->BindEvents(fanOffCheck_->currentstate());
+        SwapZoneTexts(!minOff);
+        CoolingPageRender();
+        throw;
+    }
+    SwapZoneTexts(off);
+    CoolingPageRender();
+    engine.CMOS->Question(engine::Lowest_Fan_Speed_UQI).QuestionGUIValue = off ? 1 : 0;
     Unpreset();
 }
 
@@ -469,17 +495,35 @@ void TerminalCooling::EnableFahrenheitMode() {
 }
 
 void TerminalCooling::TextBoxesSetDefaults() {
-    for (const Zone& zone : zones_) {
-        if (zone.temp == nullptr) {
-            continue;
+    for (int index = 0; index < 3; ++index) {
+        ReloadZone(index);
+    }
+}
+
+void TerminalCooling::ReloadZone(int index) {
+    const Zone& zone = zones_[static_cast<std::size_t>(index)];
+    if (zone.temp == nullptr) {
+        return;
+    }
+    if (!zone.locked) {
+        const int low = Whole(zone.temp->GetTempLow(zone.kind));
+        zone.low->SetValue(low);
+        zone.high->SetValue(low + Whole(zone.temp->GetTempRange().value_or(cooling::Number(0))));
+    }
+    zone.all->SetValue(Whole(zone.temp->GetTempAllOn(zone.kind)));
+}
+
+template <typename Step> int TerminalCooling::AsHeld(int index, Step step) {
+    try {
+        return step();
+    } catch (const std::exception&) {
+        // The boxes go back to what the controller holds; the error goes on to be reported.
+        try {
+            ReloadZone(index);
+        } catch (const std::exception&) {
+            // Unreadable too: the boxes keep the values they showed before the click.
         }
-        if (!zone.locked) {
-            const int low = Whole(zone.temp->GetTempLow(zone.kind));
-            zone.low->SetValue(low);
-            zone.high->SetValue(low +
-                                Whole(zone.temp->GetTempRange().value_or(cooling::Number(0))));
-        }
-        zone.all->SetValue(Whole(zone.temp->GetTempAllOn(zone.kind)));
+        throw;
     }
 }
 
@@ -491,6 +535,7 @@ void TerminalCooling::ReloadFromModel() {
 }
 
 void TerminalCooling::RedetectFans() {
+    // Throws, with no promise made, when the sensor library did not queue it.
     terminal_.engine().Cooling->SetFanRedetect();
     terminal_.services().dialogs->ShowInformation(
         _("Redetect Fans"),

@@ -109,6 +109,14 @@ private:
     ui::Point AllRange(int index, bool celsius) const;
     int CpuMax(bool celsius) const;
     void SwapZoneTexts(bool off);
+    // The chassis-fan-off switch: the controller first; the screen changes only when it
+    // accepted, and shows what it holds when it did not.
+    void SwitchChassisFans(bool off);
+    // Reloads one zone's boxes from the cooling model.
+    void ReloadZone(int index);
+    // Runs a step of a zone's box; when the model refuses it, the zone's boxes are put back to
+    // what the controller holds and the error is passed on to be reported.
+    template <typename Step> int AsHeld(int index, Step step);
     void Unpreset();
 
     Terminal& terminal_;

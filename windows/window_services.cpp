@@ -2,20 +2,17 @@
 
 #include "platform/launcher.h"
 #include "platform/locale.h"
+#include "ui/user_errors.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 
-#include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 namespace qmon::windows {
 
 namespace {
-
-constexpr const char* kTitle = "Orvane(R) Halvoria";
 
 // Message boxes that belong to the program's window: the active window, else the visible
 // top-level window that has no parent (the main window). A box with a parent stays above
@@ -90,13 +87,8 @@ WindowServices CompleteServices(WindowServices services) {
     return services;
 }
 
-void ReportErrors(ui::Dialogs& dialogs, const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "qmon: %s\n", error.what());
-        dialogs.ShowError(kTitle, error.what());
-    }
+void ReportErrors(const std::function<void()>& action) {
+    ui::RunUserAction(action);
 }
 
 } // namespace qmon::windows

@@ -28,8 +28,8 @@ struct WindowServices {
 // posix_spawn and the environment's locale.
 WindowServices CompleteServices(WindowServices services);
 
-// Runs `action`; an error is shown in an error box and written to standard error, as the
-// event loop reports errors of user actions.
-void ReportErrors(ui::Dialogs& dialogs, const std::function<void()>& action);
+// Runs a user's action; an error is shown in an error box and logged, through the one path
+// of the windows' errors (ui/user_errors.h).
+void ReportErrors(const std::function<void()>& action);
 
 } // namespace qmon::windows

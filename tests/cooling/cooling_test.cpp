@@ -4,12 +4,14 @@
 #include "components/dunvarra_type_defs.h"
 #include "platform/error.h"
 #include "platform/registry.h"
+#include "platform/user_error.h"
 #include "tests/support/fake_fan_controller.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qmon::cooling {
 namespace {
@@ -186,6 +188,33 @@ TEST_F(CoolingTest, MinOffKeepsTheProcessorFanRunning) {
     EXPECT_FALSE(cooling->GetMinOff());
 }
 
+// Output 2 refuses the minimum-speed choice: the outputs written before it are put back.
+std::int32_t RefuseMinOffOnOutput2(std::int32_t fan, std::int32_t flag) {
+    return fan == 2 ? 7 : FakeBoard::Vornix().SetMinOff(fan, flag);
+}
+
+TEST_F(CoolingTest, MinOffRefusedPartWayPutsTheOutputsBack) {
+    components::VornixApi vornix = FakeBoard::Vornix();
+    vornix.SetMinOff = RefuseMinOffOnOutput2;
+    Cooling cooling(host_, vornix, Sensors(FakeBoard::Senvio()), *registry_);
+    FakeBoard::With([](FakeBoardState& s) { s.fans[0].min_off = 0; }); // as the board had it
+    FakeBoard::ClearCalls();
+    try {
+        cooling.SetMinOff(0);
+        ADD_FAILURE() << "no error";
+    } catch (const UserError& error) {
+        EXPECT_NE(std::string(error.what()).find("status 7"), std::string::npos);
+        EXPECT_NE(error.UserText().find("chassis fans"), std::string::npos);
+    }
+    EXPECT_THAT(CallsStartingWith("SetMinOff"), ElementsAre("SetMinOff(0,1)", "SetMinOff(1,0)",
+                                                            "SetMinOff(1,1)", "SetMinOff(0,0)"));
+    const FakeBoardState state = State();
+    EXPECT_EQ(state.fans[0].min_off, 0);
+    EXPECT_EQ(state.fans[1].min_off, 1);
+    EXPECT_EQ(state.fans[2].min_off, 1);
+    EXPECT_FALSE(cooling.IsDirty()) << "nothing changed";
+}
+
 TEST_F(CoolingTest, MinOffWithOnlyAProcessorFanIsTrue) {
     FakeBoard::Reset();
     FakeBoard::AddSensor(Sensors::SENSOR_TYPE_VFAN, SENSOR_VFAN1, 1000);
@@ -277,6 +306,104 @@ TEST_F(CoolingTest, CpuMaxTempPrefersTControlThenTheRegistry) {
             EXPECT_TRUE(got->IsFraction());
             EXPECT_EQ(got->AsDouble(), *c.expected);
         }
+    }
+}
+
+// A count or an identifier that is really a failed call makes no sensors.
+TEST_F(CoolingTest, AFailedCountOrIdentificationIsAnError) {
+    using Count = std::int32_t (*)(std::int32_t);
+    using Identify = std::int32_t (*)(std::int32_t, std::int32_t);
+    const struct {
+        const char* name;
+        Count count;       // null: the fake's own
+        Identify identify; // null: the fake's own
+        const char* logged;
+    } cases[] = {
+        {"negative count", [](std::int32_t) { return -1; }, nullptr, "could not count"},
+        {"impossible count", [](std::int32_t) { return 100000; }, nullptr, "could not count"},
+        // More than the board has: the extra indexes cannot be identified.
+        {"status as count", [](std::int32_t) { return 7; }, nullptr, "could not identify"},
+        {"negative identifier", nullptr, [](std::int32_t, std::int32_t) { return -1; },
+         "could not identify"},
+        {"status as identifier", nullptr, [](std::int32_t, std::int32_t) { return 7; },
+         "could not identify"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        components::SenvioApi senvio = FakeBoard::Senvio();
+        if (c.count != nullptr) {
+            senvio.GetSensorCount = c.count;
+        }
+        if (c.identify != nullptr) {
+            senvio.IdentifySensor = c.identify;
+        }
+        try {
+            Cooling cooling(host_, FakeBoard::Vornix(), Sensors(senvio), *registry_);
+            ADD_FAILURE() << "constructed with " << cooling.TempList().size() << " temperatures";
+        } catch (const Error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.logged), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST_F(CoolingTest, ARedetectionTheLibraryRefusesIsAnError) {
+    components::SenvioApi senvio = FakeBoard::Senvio();
+    senvio.QueueFanRedetect = [] { return std::int32_t{7}; };
+    Cooling cooling(host_, FakeBoard::Vornix(), Sensors(senvio), *registry_);
+    try {
+        cooling.SetFanRedetect();
+        ADD_FAILURE() << "no error";
+    } catch (const UserError& error) {
+        EXPECT_NE(std::string(error.what()).find("status 7"), std::string::npos);
+        EXPECT_EQ(error.UserText().find("status"), std::string::npos) << error.UserText();
+    }
+}
+
+// While set, the controller refuses to report the zones' All Fans On limits.
+bool refuseAllOn = false;
+std::int32_t AllOnWhileAllowed(std::int32_t zone, std::int32_t* limit) {
+    return refuseAllOn ? 7 : FakeBoard::Vornix().GetAbsoluteLimit(zone, limit);
+}
+
+// A processor fan held by hand goes back to the controller when its zone is hot or cannot be
+// judged; a zone below its All Fans On limit leaves it alone.
+TEST_F(CoolingTest, TheGuardHandsAFanBackWhenItsZoneIsHotOrCannotBeJudged) {
+    const struct {
+        const char* name;
+        double reading; // processor zone, All Fans On 70
+        bool limit_readable;
+        const char* message; // null: nothing happens
+    } cases[] = {
+        {"below the limit", 69, true, nullptr},
+        {"at the limit", 70, true, kGuardProcessorMessage},
+        {"no reading", NAN, true, kGuardProcessorUnreadableMessage},
+        {"infinite reading", INFINITY, true, kGuardProcessorUnreadableMessage},
+        {"limit unreadable", 40, false, kGuardProcessorUnreadableMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBoard::Reset();
+        AddStandardSensors();
+        components::VornixApi vornix = FakeBoard::Vornix();
+        vornix.GetAbsoluteLimit = AllOnWhileAllowed;
+        Cooling cooling(host_, vornix, Sensors(FakeBoard::Senvio()), *registry_);
+        cooling.SetManualModeCpu(1);
+        FakeBoard::With(
+            [&](FakeBoardState& s) { s.sensors[Sensors::SENSOR_TYPE_TEMP][0].value = c.reading; });
+        refuseAllOn = !c.limit_readable;
+        const std::vector<GuardEvent> events = cooling.ThermalGuard();
+        refuseAllOn = false;
+        if (c.message == nullptr) {
+            EXPECT_TRUE(events.empty());
+            EXPECT_EQ(State().fans[0].manual, 1);
+            continue;
+        }
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_STREQ(events[0].message, c.message);
+        EXPECT_FALSE(events[0].detail.empty());
+        EXPECT_EQ(State().fans[0].manual, 0);
+        EXPECT_EQ(State().fans[1].manual, 0) << "the system fans were not touched";
+        EXPECT_TRUE(cooling.ThermalGuard().empty()) << "handed back once";
     }
 }
 

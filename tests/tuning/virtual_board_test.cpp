@@ -388,7 +388,8 @@ enum class Variables { Unchanged, Written };
 
 // Every component call that the cooling, preset, burn-in and save paths make is failed in
 // turn; afterwards no fan runs slower or is newly held by hand, the firmware variables are
-// as they were or wholly new, and the operation reported the failure.
+// as they were or wholly new, and the operation reported the failure (the thermal guard,
+// which cannot judge a zone, hands the fan back instead).
 TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
     const auto snapshot = [&] {
         BoardSnapshot s;
@@ -433,6 +434,10 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
     const Action apply_high = [](QMONEngine& e) { e.Preset->LoadPreset(PRESET_HIGH_MODE_ID); };
     const Action store_one = [](QMONEngine& e) { e.Preset->SavePresetToConfig(PRESET_ONE_ID); };
     const Action snapshot_action = [](QMONEngine& e) { e.Cooling->SaveSnapshot(); };
+    const Action chassis_fans_off = [](QMONEngine& e) { e.Cooling->SetMinOff(0); };
+    const Action redetect = [](QMONEngine& e) { e.Cooling->SetFanRedetect(); };
+    // The thermal guard, with the processor fan held by hand, hands it back once.
+    const Action guard = [](QMONEngine& e) { EXPECT_EQ(e.Cooling->ThermalGuard().size(), 1u); };
     const Action none = [](QMONEngine&) {};
 
     const struct Case {
@@ -442,6 +447,8 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
         Action action;
         Variables variables;
         bool manual_preset;
+        bool throws = true;       // the action reports the failure
+        const char* status = "7"; // what the call answers
     } cases[] = {
         {"GetBmiBufferSize", "save", dirty, save, Variables::Unchanged, false},
         {"GetStrayn6BmiSequence", "save", dirty, save, Variables::Unchanged, false},
@@ -470,6 +477,13 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
         {"GetTempLimit", "store preset", none, store_one, Variables::Unchanged, false},
         {"GetMinOff", "store preset", none, store_one, Variables::Unchanged, false},
         {"GetCurrentPwmDuty", "snapshot", cpu_manual, snapshot_action, Variables::Unchanged, false},
+        {"SetMinOff", "chassis fans off", none, chassis_fans_off, Variables::Unchanged, false},
+        {"GetMinOff", "chassis fans off", none, chassis_fans_off, Variables::Unchanged, false},
+        {"QueueFanRedetect", "fan redetection", none, redetect, Variables::Unchanged, false},
+        {"GetSensorCurrentValue", "thermal guard", cpu_manual, guard, Variables::Unchanged, false,
+         false, "nan"},
+        {"GetAbsoluteLimit", "thermal guard", cpu_manual, guard, Variables::Unchanged, false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.call) + " during " + c.what);
@@ -485,8 +499,12 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
         const std::string preset_before = platform::ReadWholeFile(preset_path_);
         const auto snapshot_before = engine->Cooling->Snapshot();
 
-        virtual_board_->SetFaults(std::string(c.call) + " = 7\n");
-        EXPECT_THROW(c.action(*engine), Error);
+        virtual_board_->SetFaults(std::string(c.call) + " = " + c.status + "\n");
+        if (c.throws) {
+            EXPECT_THROW(c.action(*engine), Error);
+        } else {
+            EXPECT_NO_THROW(c.action(*engine));
+        }
         virtual_board_->SetFaults("");
 
         const BoardSnapshot after = snapshot();

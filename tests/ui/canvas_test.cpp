@@ -1,6 +1,8 @@
 #include "ui/canvas.h"
 
 #include "platform/error.h"
+#include "platform/user_error.h"
+#include "ui/user_errors.h"
 #include "ui_test_support.h"
 
 #include <QGraphicsScene>
@@ -190,19 +192,25 @@ TEST_F(CanvasPointerTest, ItemAndTagAndCanvasBindingsAllRun) {
 }
 
 // An error a handler raises is reported once and goes no further: the other handlers of the
-// event still run, and nothing reaches the event loop.
+// event still run, and nothing reaches the event loop. The box gets the user's words, the log
+// the kind and the technical text.
 TEST_F(CanvasPointerTest, AnErrorInAHandlerIsReportedAndGoesNoFurther) {
-    std::vector<std::string> reported;
-    Canvas::SetHandlerErrorReporter([&](const std::string& text) { reported.push_back(text); });
+    std::vector<std::pair<std::string, std::string>> reported;
+    SetUserErrorReporter([&](const std::string& shown, const std::string& logged) {
+        reported.emplace_back(shown, logged);
+    });
     std::vector<std::string> seen;
-    canvas.Bind("zone", CanvasEventType::Press,
-                [&](CanvasEvent&) -> void { throw Error("INTERNAL_ERROR", "refused"); });
+    canvas.Bind("zone", CanvasEventType::Press, [&](CanvasEvent&) -> void {
+        throw UserError("INTERNAL_ERROR", "refused (status 7)", "Not now.");
+    });
     canvas.BindCanvas(CanvasEventType::Press, [&](CanvasEvent&) { seen.push_back("canvas"); });
     pointer.MoveTo(20, 20);
     EXPECT_NO_THROW(pointer.Press());
     pointer.Release();
-    Canvas::SetHandlerErrorReporter({});
-    EXPECT_EQ(reported, std::vector<std::string>{"INTERNAL_ERROR: refused"});
+    SetUserErrorReporter({});
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Not now.", "INTERNAL_ERROR: refused (status 7)"}};
+    EXPECT_EQ(reported, expected);
     EXPECT_EQ(seen, std::vector<std::string>{"canvas"});
 }
 

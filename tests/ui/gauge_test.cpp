@@ -474,6 +474,28 @@ TEST_F(SliderTest, ValueFromTheSourceMovesTheKnob) {
     EXPECT_EQ(canvas.OperationCount(), before);
 }
 
+// A fan's reading is (speed, duty): a duty that changes while the speed holds still moves
+// the knob, and a reading equal in both parts draws nothing.
+TEST_F(SliderTest, ADutyChangeAtTheSameSpeedMovesTheKnob) {
+    SliderGauge slider(Params());
+    using Pair = std::vector<Number>;
+    slider.UpdateCurValue(Pair{Number(1200), Number(30)});
+    slider.RenderObject(&canvas);
+    slider.UpdateCurValue(Pair{Number(1200), Number(70)});
+    slider.RenderForeground();
+    EXPECT_EQ(slider.Knob()->GetAnchor(), (Point{85, 31}));
+    EXPECT_EQ(Bars(slider)[0].width, 70);
+    // A stopped fan whose duty drops shows it at once.
+    slider.UpdateCurValue(Pair{Number(0), Number(0)});
+    slider.UpdateCurValue(Pair{Number(0), Number(20)});
+    slider.RenderForeground();
+    EXPECT_EQ(slider.Knob()->GetAnchor(), (Point{35, 31}));
+    const auto before = canvas.OperationCount();
+    slider.UpdateCurValue(Pair{Number(0), Number(20)});
+    slider.RenderForeground();
+    EXPECT_EQ(canvas.OperationCount(), before);
+}
+
 TEST_F(SliderTest, AltStateKnobDoesNotDrag) {
     canvas.Widget()->show();
     SliderGauge slider(Params());
