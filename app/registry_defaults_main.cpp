@@ -1,27 +1,61 @@
-// qmon-registry-defaults INSTALL_DIR [REGISTRY_FILE]: what the install step runs. Writes the
-// installer's values for a program installed in INSTALL_DIR into the registry file
-// (default: $QMON_REGISTRY, else the machine's), leaving every value already there alone.
+// qmon-registry-defaults [--board host|virtual] [--config-file FILE] INSTALL_DIR
+//                        [REGISTRY_FILE]
+// What an installer runs: writes the installer's values for a program installed in
+// INSTALL_DIR into the registry file (default: $QMON_REGISTRY, else the machine's), leaving
+// every value already there alone. --board adds the board choice, --config-file names the
+// preset file (default: QMON.ini beside the program).
 
 #include "app/registry_defaults.h"
 #include "platform/error.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+namespace {
+
+int Usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--board host|virtual] [--config-file FILE] INSTALL_DIR "
+                 "[REGISTRY_FILE]\n",
+                 program);
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3 || argv[1][0] != '/') {
-        std::fprintf(stderr, "usage: %s INSTALL_DIR (absolute) [REGISTRY_FILE]\n", argv[0]);
-        return 2;
+    qmon::app::InstallerChoices choices;
+    std::vector<std::string> operands;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--board") == 0 && hasValue) {
+            choices.board = argv[++i];
+        } else if (std::strcmp(argv[i], "--config-file") == 0 && hasValue) {
+            choices.configFile = argv[++i];
+        } else if (argv[i][0] == '-') {
+            return Usage(argv[0]);
+        } else {
+            operands.emplace_back(argv[i]);
+        }
     }
-    const std::string path = argc == 3 ? argv[2] : qmon::platform::DefaultRegistryPath();
+    if (operands.empty() || operands.size() > 2) {
+        return Usage(argv[0]);
+    }
+    choices.installDir = operands[0];
+    const std::string path =
+        operands.size() == 2 ? operands[1] : qmon::platform::DefaultRegistryPath();
     try {
+        // Every value is checked before the file or its folder is touched.
+        qmon::app::InstallerDefaults(choices);
         const std::filesystem::path parent = std::filesystem::path(path).parent_path();
         if (!parent.empty()) {
             std::filesystem::create_directories(parent);
         }
         const auto registry = qmon::platform::OpenFileRegistry(path);
-        const auto written = qmon::app::WriteInstallerDefaults(*registry, argv[1]);
+        const auto written = qmon::app::WriteInstallerDefaults(*registry, choices);
         std::string names;
         for (const auto& name : written) {
             names += (names.empty() ? "" : ", ") + name;

@@ -6,6 +6,7 @@
 #include <QRadialGradient>
 
 #include <cmath>
+#include <string>
 
 namespace qmon::skin {
 
@@ -100,6 +101,12 @@ void PaintBrand(ImageSink& sink) {
     sink.AddFile("grfx/splashscreen.bmp", Splash(), "BMP");
     sink.AddFile("QMON.ico", Icon(48), "ICO");
     sink.AddFile("qmon.png", Icon(128), "PNG");
+    // The desktop's icon, in the hicolor theme's layout.
+    for (const int size : {QMON_ICON_SIZES}) {
+        const std::string edge = std::to_string(size);
+        sink.AddFile("icons/hicolor/" + edge + "x" + edge + "/apps/" QMON_APP_ID ".png", Icon(size),
+                     "PNG");
+    }
 }
 
 } // namespace qmon::skin

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace qmon::app {
@@ -15,7 +16,7 @@ TEST(RegistryDefaults, AFreshInstallWritesEveryValueAndAnotherWritesNothing) {
     const qmon::testing::TestDir dir;
     const std::string file = dir.str() + "/registry.reg";
     auto registry = platform::OpenFileRegistry(file);
-    const auto written = WriteInstallerDefaults(*registry, "/opt/qmon");
+    const auto written = WriteInstallerDefaults(*registry, {"/opt/qmon"});
     EXPECT_EQ(written.size(), 5u);
 
     // What a later start of the program reads from the file.
@@ -26,7 +27,7 @@ TEST(RegistryDefaults, AFreshInstallWritesEveryValueAndAnotherWritesNothing) {
     EXPECT_EQ(reread->GetDword(kAppKey, "TOOLTIPSFLAG"), 0u);
     EXPECT_EQ(reread->GetDword(kAppKey, "InitialRunFlag"), 1u);
 
-    EXPECT_TRUE(WriteInstallerDefaults(*reread, "/usr/lib/qmon").empty());
+    EXPECT_TRUE(WriteInstallerDefaults(*reread, {"/usr/lib/qmon"}).empty());
     EXPECT_EQ(reread->GetString(kAppKey, "InstallDir"), "/opt/qmon");
 }
 
@@ -43,7 +44,7 @@ TEST(RegistryDefaults, ValuesThatArePresentAreNeverOverwritten) {
         registry->SetValue(kAppKey, "LoadPreset", std::uint32_t{3});             // not ours
     }
     auto registry = platform::OpenFileRegistry(file);
-    EXPECT_EQ(WriteInstallerDefaults(*registry, "/opt/qmon"),
+    EXPECT_EQ(WriteInstallerDefaults(*registry, {"/opt/qmon"}),
               (std::vector<std::string>{"InstallDir"}));
     const auto reread = platform::OpenFileRegistry(file);
     EXPECT_EQ(reread->GetDword(kAppKey, "CelsiusFlag"), 0u);
@@ -52,6 +53,47 @@ TEST(RegistryDefaults, ValuesThatArePresentAreNeverOverwritten) {
     EXPECT_EQ(reread->GetString(kAppKey, "TOOLTIPSFLAG"), "1");
     EXPECT_EQ(reread->GetDword(kAppKey, "LoadPreset"), 3u);
     EXPECT_EQ(reread->GetString(kAppKey, "InstallDir"), "/opt/qmon");
+}
+
+TEST(RegistryDefaults, APackageChoosesTheBoardAndAPresetFileOutsideTheProgram) {
+    const qmon::testing::TestDir dir;
+    const std::string file = dir.str() + "/registry.reg";
+    {
+        auto registry = platform::OpenFileRegistry(file);
+        registry->CreateKey(kAppKey);
+        registry->SetValue(kAppKey, "Board", std::string("virtual")); // the user's choice
+    }
+    auto registry = platform::OpenFileRegistry(file);
+    const InstallerChoices choices{"/usr/lib/qmon", "/var/lib/qmon/QMON.ini", "host"};
+    EXPECT_EQ(WriteInstallerDefaults(*registry, choices).size(), 5u);
+    const auto reread = platform::OpenFileRegistry(file);
+    EXPECT_EQ(reread->GetString(kAppKey, "ConfigFile"), "/var/lib/qmon/QMON.ini");
+    EXPECT_EQ(reread->GetString(kAppKey, "Board"), "virtual");
+
+    const qmon::testing::TestDir other;
+    auto fresh = platform::OpenFileRegistry(other.str() + "/registry.reg");
+    WriteInstallerDefaults(*fresh, choices);
+    EXPECT_EQ(fresh->GetString(kAppKey, "Board"), "host");
+}
+
+TEST(RegistryDefaults, ABadChoiceWritesNothing) {
+    const struct {
+        const char* name;
+        InstallerChoices choices;
+    } cases[] = {
+        {"unknown board", {"/usr/lib/qmon", "", "hostboard"}},
+        {"relative install directory", {"usr/lib/qmon", "", "host"}},
+        {"relative preset file", {"/usr/lib/qmon", "QMON.ini", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qmon::testing::TestDir dir;
+        const std::string file = dir.str() + "/registry.reg";
+        auto registry = platform::OpenFileRegistry(file);
+        EXPECT_THROW(WriteInstallerDefaults(*registry, c.choices), Error);
+        EXPECT_FALSE(registry->KeyExists(kAppKey));
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
 }
 
 } // namespace
