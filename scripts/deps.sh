@@ -10,7 +10,7 @@ packages=(
     gettext clang libclang-rt-14-dev clang-format
     xvfb xauth procps x11-utils
     fonts-dejavu-core fonts-urw-base35 fonts-droid-fallback
-    dpkg-dev debhelper lintian desktop-file-utils appstream xdg-utils
+    dpkg-dev debhelper lintian desktop-file-utils appstream xdg-utils xdotool
 )
 
 missing=()
