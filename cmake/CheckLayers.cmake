@@ -1,6 +1,7 @@
 # Fails when a source file includes a header of a folder its folder may not depend on.
 # Dependencies point one way: app -> windows -> ui -> (engine, cooling, tuning, sysinfo) ->
-# components, platform; board, host and wmi stand on platform (and the components' C headers).
+# components, platform; board, host and wmi stand on platform (and the components' C headers);
+# the fan helper stands on host's hwmon pieces.
 # Run with -DROOT=<source dir>.
 cmake_minimum_required(VERSION 3.25)
 set(allowed_platform platform)
@@ -11,13 +12,14 @@ set(allowed_cooling cooling engine components platform)
 set(allowed_tuning tuning cooling engine sysinfo components platform)
 set(allowed_board board components platform)
 set(allowed_host host components platform)
+set(allowed_helper helper host platform)
 set(allowed_wmi wmi platform)
 set(allowed_ui ui platform)
 set(allowed_windows windows ui engine cooling tuning sysinfo components platform)
 set(allowed_app app windows ui engine cooling tuning sysinfo components platform)
 set(allowed_skin skin ui platform)
 set(allowed_po po platform)
-set(checked platform components sysinfo engine cooling tuning board host wmi ui windows app skin po)
+set(checked platform components sysinfo engine cooling tuning board host helper wmi ui windows app skin po)
 set(project_folders ${checked} tests fuzz bench)
 
 set(found "")

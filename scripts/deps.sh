@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     gettext clang libclang-rt-14-dev clang-format
     xvfb xauth procps x11-utils
+    libsystemd-dev dbus-daemon python3-dbusmock
     fonts-dejavu-core fonts-urw-base35 fonts-droid-fallback
     dpkg-dev debhelper lintian desktop-file-utils appstream xdg-utils xdotool
 )
