@@ -4,6 +4,7 @@
 #include "helper/protocol.h"
 #include "helper/refusal.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <sys/signalfd.h>
@@ -279,10 +280,6 @@ void BusService::Send(const std::vector<Notice>& notices) {
 }
 
 int BusService::Run() {
-    // Outputs a previous run left claimed are given back before anything else, also when the
-    // bus cannot be reached.
-    outputs_.RestoreAfterCrash();
-
     sigset_t stop;
     sigemptyset(&stop);
     for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
@@ -337,7 +334,16 @@ int BusService::Run() {
     }
     if (r >= 0) {
         r = sd_bus_request_name(bus_, p::kBusName, 0);
+        if (r == -EEXIST || r == -EALREADY) {
+            // Another helper serves: its outputs are its own to give back.
+            std::fprintf(stderr, "qmon-helper: %s is already served\n", p::kBusName);
+            sd_event_source_unref(tick);
+            return 1;
+        }
     }
+    // Outputs a previous run left claimed are given back before any call is served, also
+    // when the bus cannot be reached.
+    outputs_.RestoreAfterCrash();
     if (r < 0) {
         std::fprintf(stderr, "qmon-helper: cannot serve on the bus: %s\n", std::strerror(-r));
         sd_event_source_unref(tick);

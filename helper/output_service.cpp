@@ -62,10 +62,15 @@ std::vector<unsigned> Channels(const std::string& dir) {
 }
 
 std::string Quoted(std::string_view text) {
-    // Only for messages: cut what a caller sent to a readable length.
+    // Only for messages: what a caller sent, cut to a readable length. The cut never splits a
+    // UTF-8 sequence, so that the message stays a valid bus string.
     constexpr std::size_t kMax = 80;
-    std::string out = "\"" + std::string(text.substr(0, kMax));
-    return out + (text.size() > kMax ? "...\"" : "\"");
+    std::size_t cut = std::min(kMax, text.size());
+    while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    std::string out = "\"" + std::string(text.substr(0, cut));
+    return out + (cut < text.size() ? "...\"" : "\"");
 }
 
 std::string OutputName(const SavedOutput& s) {

@@ -261,6 +261,15 @@ TEST(HelperBus, BadCallsAreRefusedAndChangeNothing) {
              return c.Claim("../../../sys/class/hwmon/hwmon2", 1);
          },
          p::errors::kUnknownOutput},
+        {"a long chip key of many-byte characters", Polkit::Allows,
+         [](Client& c, Client&, const HelperWorld&, const std::string&) {
+             std::string key;
+             for (int i = 0; i < 60; ++i) {
+                 key += "\xe2\x82\xac"; // the euro sign, three bytes
+             }
+             return c.Claim(key, 1);
+         },
+         p::errors::kUnknownOutput},
         {"a path as the lease", Polkit::Allows,
          [](Client& c, Client&, const HelperWorld& w, const std::string&) {
              return c.SetDuty(w.ChipDir() + "/pwm1", 200);

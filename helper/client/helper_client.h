@@ -1,0 +1,74 @@
+#pragma once
+// The client side of qmon-helper, for the host board's fan controller: claims outputs, sets
+// their mode and duty, beats every few seconds from a thread of its own so the helper keeps
+// them, and releases every output it holds when it is destroyed.
+//
+// Thread-safe: every call may come from any thread; one connection is shared under a lock.
+// Calls wait for the helper's answer (bounded by a timeout), so make them off the GUI thread.
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct sd_bus;
+
+namespace qmon::helper {
+
+// The outcome of a call: empty error_name on success, else the bus error's name and message.
+struct ClientResult {
+    std::string error_name;
+    std::string message;
+    bool Ok() const { return error_name.empty(); }
+};
+
+class HelperClient {
+public:
+    // `address` empty: the system bus. `beat` is how often the heartbeat thread beats.
+    explicit HelperClient(std::string address = {},
+                          std::chrono::milliseconds beat = std::chrono::seconds(5));
+    ~HelperClient(); // releases every output still held
+    HelperClient(const HelperClient&) = delete;
+    struct Notice {
+        std::string lease;
+        bool released = false; // else the duty was raised
+        std::string reason;
+    };
+    HelperClient& operator=(const HelperClient&) = delete;
+
+    // Claims pwm`channel` of the chip with this key, unless this client already holds it.
+    ClientResult Claim(const std::string& chip, unsigned channel);
+    ClientResult SetDuty(const std::string& chip, unsigned channel, unsigned duty);
+    ClientResult SetMode(const std::string& chip, unsigned channel, bool manual);
+    ClientResult Release(const std::string& chip, unsigned channel);
+    bool Holds(const std::string& chip, unsigned channel);
+    // Why the helper gave an output back or raised its duty on its own, oldest first; taken
+    // from the client (each reason is returned once).
+    std::vector<std::string> TakeNotices();
+
+private:
+    using Output = std::pair<std::string, unsigned>;
+
+    bool ConnectLocked(ClientResult& failure);
+    ClientResult CallLocked(const char* member, const char* signature, const std::string& text,
+                            const std::string& text2, unsigned number, std::string* lease_out);
+    std::optional<std::string> LeaseLocked(const Output& output, ClientResult& failure);
+    void ProcessLocked();
+    void BeatLoop();
+
+    std::string address_;
+    std::chrono::milliseconds beat_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    sd_bus* bus_ = nullptr;
+    std::map<Output, std::string> leases_;
+    std::vector<Notice> notices_;
+    std::thread beater_;
+};
+
+} // namespace qmon::helper
