@@ -304,7 +304,10 @@ HelperWorld::HelperWorld(Polkit polkit, const HelperArgs& args) : args_(args) {
         << address_
         << "</listen><auth>EXTERNAL</auth>"
            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+           // The installed bus policy, so that a file the bus cannot read fails every test.
+           "<include>"
+        << QMON_HELPER_DATA << "/org.qmon.Helper1.conf</include></busconfig>\n";
     bus_daemon_ = Child({"/usr/bin/dbus-daemon", "--nofork", "--config-file=" + config}, {},
                         dir_.str() + "/dbus.log");
     if (!WaitUntil([&] { return fs::exists(socket); })) {
