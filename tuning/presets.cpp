@@ -312,6 +312,7 @@ Presets::CoolingPlan Presets::PlanCooling() {
     for (cooling::Temp* temp : cooling_.TempList()) {
         ZonePlan zone;
         zone.temp = temp;
+        std::string prefix = "temp1";
         if (temp->SensorID == cooling::SENSOR_TEMP_CPU) {
             if (plan.cpu_manual) {
                 continue;
@@ -345,8 +346,7 @@ Presets::CoolingPlan Presets::PlanCooling() {
             if (plan.system_manual) {
                 continue;
             }
-            const std::string prefix =
-                temp->SensorID == cooling::SENSOR_TEMP_ZONE_2 ? "temp2" : "temp3";
+            prefix = temp->SensorID == cooling::SENSOR_TEMP_ZONE_2 ? "temp2" : "temp3";
             zone.kind = cooling::TEMP_TYPE_ABSOLUTE;
             zone.range = CheckedRange(prefix + "temprange");
             zone.all_on = CheckedInteger(prefix + "tempallon", 0, kMaxZoneCelsius);
@@ -358,6 +358,12 @@ Presets::CoolingPlan Presets::PlanCooling() {
             }
         } else {
             continue;
+        }
+        // Fans reach full speed at low + range, so that may not pass the all-on limit.
+        if ((zone.low + zone.range).AsDouble() > zone.all_on.AsDouble()) {
+            throw BadValue(prefix + "tempallon", Value(prefix + "tempallon"),
+                           "it puts the all-on limit at " + Format(zone.all_on) +
+                               ", below low limit + range at " + Format(zone.low + zone.range));
         }
         plan.zones.push_back(zone);
     }

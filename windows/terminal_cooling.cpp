@@ -3,6 +3,7 @@
 #include "cooling/cooling.h"
 #include "cooling/cooling_constants.h"
 #include "cooling/temp.h"
+#include "cooling/zone_limits.h"
 #include "engine/cmos.h"
 #include "engine/engine_constants.h"
 #include "engine/uqi.h"
@@ -12,30 +13,46 @@
 
 #include <cmath>
 
-#include <QString>
-
 namespace qmon::windows {
 
 namespace {
 
 constexpr const char* kAutomatic = "Automatic";
 
-int Whole(const cooling::Number& number) {
-    return static_cast<int>(number.AsInteger());
-}
+// The system fans as the screens number them, with their sensors.
+struct NumberedFan {
+    const char* number;
+    std::int32_t sensor;
+};
+constexpr std::array<NumberedFan, 3> kSystemFans = {
+    {{"1", cooling::SENSOR_VFAN3}, {"2", cooling::SENSOR_VFAN4}, {"3", cooling::SENSOR_VFAN2}}};
 
 } // namespace
 
 std::pair<std::string, std::string> ZoneFanLists(const std::string& chipset,
-                                                 std::uint32_t formFactor) {
+                                                 std::uint32_t formFactor,
+                                                 const std::function<bool(std::int32_t)>& present) {
+    // Fans 1 and 2 follow zone A on every board. Fan 3 follows zone A on the boards whose
+    // zone B is locked (chipset 742, and 752 and 772 in the ATX form factor) and zone B on the
+    // others, except chipset 772 in other form factors, whose boards have no fan 3.
     const bool atx = formFactor == ATX_FORM_FACTOR;
+    char fan3 = 'B';
     if (chipset == "742" || ((chipset == "752" || chipset == "772") && atx)) {
-        return {"1, 2, 3", " "};
+        fan3 = 'A';
+    } else if (chipset == "772") {
+        fan3 = '-';
     }
-    if (chipset == "772") {
-        return {"1, 2", " "};
+    std::string zoneA;
+    std::string zoneB;
+    for (const NumberedFan& fan : kSystemFans) {
+        const char zone = fan.sensor == cooling::SENSOR_VFAN2 ? fan3 : 'A';
+        if (zone == '-' || !present(fan.sensor)) {
+            continue;
+        }
+        std::string& list = zone == 'A' ? zoneA : zoneB;
+        list += (list.empty() ? "" : ", ") + std::string(fan.number);
     }
-    return {"1, 2", "3"};
+    return {zoneA.empty() ? " " : zoneA, zoneB.empty() ? " " : zoneB};
 }
 
 TerminalCooling::TerminalCooling(Terminal& terminal) : terminal_(terminal) {}
@@ -205,56 +222,41 @@ void TerminalCooling::BuildZonePage(int index) {
         args.defaultValue = value;
         return static_cast<ui::TBox*>(terminal_.Object(key, "TEXTBOX", section, args));
     };
+    const cooling::ZoneLimits limits = Limits(index);
     if (zone.locked) {
         page.AddObject(text("LOW_TEMP_LOCKED", _("Locked")));
         page.AddObject(text("HIGH_TEMP_LOCKED", _("Locked")));
     } else {
-        const int low = Whole(zone.temp->GetTempLow(zone.kind));
-        const int range = Whole(zone.temp->GetTempRange().value_or(cooling::Number(0)));
+        const int low = limits.ShownLow();
         zone.low =
             box("LOW_TEXT_BOX", low, LowHighRange(index, celsius),
                 [this, index](int value, int direction, int) {
                     return AsHeld(index, [&] { return LowIncrementer(index, value, direction); });
                 });
         zone.high =
-            box("HIGH_TEXT_BOX", low + range, LowHighRange(index, celsius),
+            box("HIGH_TEXT_BOX", limits.ShownHigh().value_or(low), LowHighRange(index, celsius),
                 [this, index](int value, int direction, int) {
                     return AsHeld(index, [&] { return HighIncrementer(index, value, direction); });
                 });
         page.AddObject(zone.low);
         page.AddObject(zone.high);
     }
-    const int allOn = Whole(zone.temp->GetTempAllOn(zone.kind));
-    cooling::Temp* temp = zone.temp;
-    if (cpu) {
-        zone.all =
-            box("ALL_TEXT_BOX", allOn, AllRange(index, celsius),
-                [this, index](int value, int direction, int) {
-                    return AsHeld(index, [&] { return CpuAllOnIncrementer(value, direction); });
-                });
-        zone.all->RegisterCallback([this, index, temp, offset](int value) {
-            terminal_.Guard([&] {
-                AsHeld(index, [&] {
-                    if (offset) {
-                        temp->SetCpuTempOffsetAllOnButton(cooling::Number(value));
-                    } else {
-                        temp->SetCpuTempAbsoluteAllOnButton(cooling::Number(value));
-                    }
-                    return 0;
-                });
+    // Every All box steps through its counter; releasing the arrow writes the value once more
+    // and announces the change by hand.
+    zone.all =
+        box("ALL_TEXT_BOX", limits.ShownAllOn(), AllRange(index, celsius),
+            [this, index](int value, int direction, int) {
+                return AsHeld(index, [&] { return AllOnIncrementer(index, value, direction); });
+            });
+    zone.all->RegisterCallback([this, index](int value) {
+        terminal_.Guard([&] {
+            AsHeld(index, [&] {
+                Limits(index).RestoreAllOn(value);
+                Unpreset();
+                return 0;
             });
         });
-    } else {
-        zone.all = box("ALL_TEXT_BOX", allOn, AllRange(index, celsius), {});
-        zone.all->RegisterCallback([this, index, temp](int value) {
-            terminal_.Guard([&] {
-                AsHeld(index, [&] {
-                    temp->SetTempAllOnButton(cooling::Number(value));
-                    return 0;
-                });
-            });
-        });
-    }
+    });
     page.AddObject(zone.all);
 
     const char* slow = cpu ? (offset ? "As TCC offset exceeds Low TCC Offset CPU\nfan will start "
@@ -268,7 +270,10 @@ void TerminalCooling::BuildZonePage(int index) {
             text("OFF_TEMP_STR", _("As temperature exceeds Low Temp fans\nwill start spinning"));
         page.AddObject(cooling.GetMinOff() ? zone.slowText : zone.offText);
     }
-    const auto [fansA, fansB] = ZoneFanLists(engine.ChipsetNumber, engine.BoardFormFactor);
+    const auto [fansA, fansB] =
+        ZoneFanLists(engine.ChipsetNumber, engine.BoardFormFactor, [&cooling](std::int32_t sensor) {
+            return cooling.FindFan(sensor) != nullptr;
+        });
     if (cpu) {
         page.AddObject(text("CPU_ZONE_CONTROL_STR", _("Fan controlled by CPU Zone:")));
         page.AddObject(text("CPU_FAN_STR", _("CPU")));
@@ -305,6 +310,15 @@ int TerminalCooling::CpuMax(bool celsius) const {
         return static_cast<int>(std::trunc(m));
     }
     return static_cast<int>(std::trunc(OffsetKind() ? m * 1.8 : m * 1.8 + 32));
+}
+
+cooling::ZoneLimits TerminalCooling::Limits(int index) const {
+    const Zone& zone = zones_[static_cast<std::size_t>(index)];
+    // The boxes' ranges in Celsius are the bounds of the controller's values.
+    const ui::Point lowHigh = LowHighRange(index, true);
+    const ui::Point allOn = AllRange(index, true);
+    return cooling::ZoneLimits(*zone.temp, zone.kind,
+                               cooling::ZoneBounds{lowHigh.x, lowHigh.y, allOn.x, allOn.y});
 }
 
 ui::Point TerminalCooling::LowHighRange(int index, bool celsius) const {
@@ -348,55 +362,28 @@ void TerminalCooling::Unpreset() {
 
 int TerminalCooling::LowIncrementer(int index, int value, int direction) {
     Zone& zone = zones_[static_cast<std::size_t>(index)];
-    const bool celsius = terminal_.engine().Cooling->GetCelsiusFlag();
-    const int range = Whole(zone.temp->GetTempRange().value_or(cooling::Number(0)));
-    ui::Point bounds = LowHighRange(index, celsius);
-    if (index != kZoneCpu) {
-        bounds = {zone.low->GetMinRange().value_or(bounds.x),
-                  zone.low->GetMaxRange().value_or(bounds.y)};
-    }
-    if (direction > 0 && value < bounds.y - range) {
-        ++value;
-    } else if (direction < 0 && value > bounds.x) {
-        --value;
-    }
-    zone.temp->SetTempLow(cooling::Number(value), zone.kind);
+    cooling::ZoneLimits limits = Limits(index);
+    const int low = direction == 0 ? limits.RestoreLow(value) : limits.StepLow(value, direction);
     Unpreset();
-    zone.high->SetValue(value + range);
-    return value;
+    zone.high->SetValue(limits.ShownHigh().value_or(low));
+    return low;
 }
 
 int TerminalCooling::HighIncrementer(int index, int value, int direction) {
-    Zone& zone = zones_[static_cast<std::size_t>(index)];
-    const bool celsius = terminal_.engine().Cooling->GetCelsiusFlag();
-    const int low = QString::fromStdString(zone.low->EntryText()).toInt();
-    std::optional<cooling::Number> result;
-    if (direction > 0) {
-        const int limit = index == kZoneCpu
-                              ? LowHighRange(index, celsius).y
-                              : zone.low->GetMaxRange().value_or(LowHighRange(index, celsius).y);
-        result = zone.temp->IncrementTempHigh(cooling::Number(limit), zone.kind);
-    } else if (direction < 0) {
-        result = zone.temp->DecrementTempHigh(zone.kind);
-    } else {
-        zone.temp->SetTempRange(cooling::Number(value - low));
-        result = cooling::Number(value);
-    }
+    cooling::ZoneLimits limits = Limits(index);
+    const std::optional<int> high =
+        direction == 0 ? limits.RestoreHigh(value) : limits.StepHigh(direction);
     Unpreset();
-    return result ? Whole(*result) : value;
+    return high.value_or(value);
 }
 
-int TerminalCooling::CpuAllOnIncrementer(int value, int direction) {
-    Zone& zone = zones_[kZoneCpu];
-    const ui::Point bounds = AllRange(kZoneCpu, terminal_.engine().Cooling->GetCelsiusFlag());
-    if (direction > 0 && value < bounds.y) {
-        ++value;
-    } else if (direction < 0 && value > bounds.x) {
-        --value;
-    }
-    zone.temp->SetTempAllOn(cooling::Number(value), zone.kind);
+int TerminalCooling::AllOnIncrementer(int index, int value, int direction) {
+    const Zone& zone = zones_[static_cast<std::size_t>(index)];
+    cooling::ZoneLimits limits = Limits(index);
+    const int allOn = direction == 0 ? limits.RestoreAllOn(value)
+                                     : limits.StepAllOn(value, direction, !zone.locked);
     Unpreset();
-    return value;
+    return allOn;
 }
 
 void TerminalCooling::SwapZoneTexts(bool off) {
@@ -505,12 +492,13 @@ void TerminalCooling::ReloadZone(int index) {
     if (zone.temp == nullptr) {
         return;
     }
+    const cooling::ZoneLimits limits = Limits(index);
     if (!zone.locked) {
-        const int low = Whole(zone.temp->GetTempLow(zone.kind));
+        const int low = limits.ShownLow();
         zone.low->SetValue(low);
-        zone.high->SetValue(low + Whole(zone.temp->GetTempRange().value_or(cooling::Number(0))));
+        zone.high->SetValue(limits.ShownHigh().value_or(low));
     }
-    zone.all->SetValue(Whole(zone.temp->GetTempAllOn(zone.kind)));
+    zone.all->SetValue(limits.ShownAllOn());
 }
 
 template <typename Step> int TerminalCooling::AsHeld(int index, Step step) {

@@ -12,21 +12,26 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace qmon::cooling {
 class Temp;
-}
+class ZoneLimits;
+} // namespace qmon::cooling
 
 namespace qmon::windows {
 
 class Terminal;
 
-// The fan lists of zones A and B by chipset and form factor.
+// The fan lists of zones A and B by chipset and form factor: the system fans (as the screens
+// number them) that `present` (given a fan's sensor) says the board has, each under the zone
+// whose temperature drives it; " " for a zone that drives none.
 std::pair<std::string, std::string> ZoneFanLists(const std::string& chipset,
-                                                 std::uint32_t formFactor);
+                                                 std::uint32_t formFactor,
+                                                 const std::function<bool(std::int32_t)>& present);
 
 class TerminalCooling {
 public:
@@ -61,10 +66,13 @@ public:
     void SystemZoneUpdater(int value);
 
     // The counters of the zone boxes: (value, direction +1/-1/0, unused maximum) -> value.
+    // Arrows step the controller's values in whole degrees Celsius keeping Low <= High <=
+    // All Fans On; direction 0 puts back a value shown earlier. Boxes show the controller's
+    // values converted to the display unit.
     enum ZoneIndex { kZoneA = 0, kZoneB = 1, kZoneCpu = 2 };
     int LowIncrementer(int zone, int value, int direction);
     int HighIncrementer(int zone, int value, int direction);
-    int CpuAllOnIncrementer(int value, int direction);
+    int AllOnIncrementer(int zone, int value, int direction);
 
     // Chassis fans off below Low Temp (ticked) or at their minimum (cleared).
     void SetOffString();
@@ -105,6 +113,8 @@ private:
     template <typename Action> void ForEachControl(Action action) const;
     void BuildZonePage(int index);
     void ApplyRanges(bool celsius);
+    // The zone's limits as its boxes step them.
+    cooling::ZoneLimits Limits(int index) const;
     ui::Point LowHighRange(int index, bool celsius) const;
     ui::Point AllRange(int index, bool celsius) const;
     int CpuMax(bool celsius) const;

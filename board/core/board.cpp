@@ -291,9 +291,13 @@ void ProgramClock(const Profile& p, const SetupValue& value, const Triple& base,
     s.clock.resumeBit = s.clock.mode == 3 ? 1 : 0;
 }
 
-// The fan controller: the setup questions, then the saved sequence.
-void ProgramFanController(const SetupValue& value, const VariableStore& vars, BoardState& s,
-                          std::vector<std::string>& notes) {
+// The fan controller: the board's wiring of outputs to zones, the setup questions, then the
+// saved sequence.
+void ProgramFanController(const Profile& p, const SetupValue& value, const VariableStore& vars,
+                          BoardState& s, std::vector<std::string>& notes) {
+    for (std::size_t o = 0; o < s.fans.size(); ++o) {
+        s.fans[o].association = p.outputZones[o];
+    }
     s.fans[0].manual = value(uqi::CPU_Fan_Control) == 1 ? 1 : 0;
     for (int o = 1; o < kFanOutputs; ++o) {
         s.fans[static_cast<std::size_t>(o)].manual = value(uqi::System_Fan_Control) == 1 ? 1 : 0;
@@ -325,7 +329,7 @@ std::vector<std::string> PowerOnBoard(const Profile& p, const std::vector<Questi
     const Triple base = BaseClocks(p, value);
     ProgramProcessor(p, value, s);
     ProgramClock(p, value, base, s);
-    ProgramFanController(value, vars, s, notes);
+    ProgramFanController(p, value, vars, s, notes);
 
     // Platform data records.
     BootFacts facts;

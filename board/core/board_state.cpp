@@ -42,7 +42,7 @@ BoardState InitialState(const Profile& p) {
     s.vid = p.vid;
     for (int i = 0; i < kFanOutputs; ++i) {
         FanChannel& f = s.fans[static_cast<std::size_t>(i)];
-        f.association = i;
+        f.association = p.outputZones[static_cast<std::size_t>(i)];
         f.minPwm = i == 0 ? 77 : 64;
     }
     for (int i = 0; i < kZones; ++i) {

@@ -94,6 +94,9 @@ ZoneDefaults Zone(const KeyValueText& kv, const std::string& key, bool offset) {
     if (offset && (z.low > 0 || z.allOn > 0)) {
         Fail(kv.What() + ": " + key + ": offset limits must be at or below 0");
     }
+    if (z.low + z.range > z.allOn) {
+        Fail(kv.What() + ": " + key + ": low + range must not pass the all-on limit");
+    }
     return z;
 }
 
@@ -303,6 +306,18 @@ void ReadSensors(const KeyValueText& kv, const std::string& what, Profile& p) {
     }
     if (p.fans.empty() || p.fans.size() > 8) {
         Fail(what + ": sensors.fans needs 1..8 fans");
+    }
+    if (kv.Has("sensors.fan_zones")) {
+        const std::vector<double> zones = NumberList(kv, "sensors.fan_zones", 0, 3, 3);
+        if (zones.size() != p.outputZones.size()) {
+            Fail(what + ": sensors.fan_zones needs one zone (0..3) per fan-controller output");
+        }
+        for (std::size_t i = 0; i < zones.size(); ++i) {
+            p.outputZones[i] = static_cast<std::int32_t>(zones[i]);
+            if (p.outputZones[i] != zones[i]) {
+                Fail(what + ": sensors.fan_zones holds whole zone numbers");
+            }
+        }
     }
     for (const std::string& entry : SplitList(kv.Get("sensors.voltages"), ',')) {
         const std::size_t colon = entry.rfind(':');

@@ -107,6 +107,10 @@ struct Profile {
     // Sensors and thermal behaviour.
     std::vector<std::int32_t> temps; // identifiers of the temperature sensors
     std::vector<FanSpec> fans;
+    // The zone each fan-controller output follows as the firmware sets it up at power-on
+    // (0 processor zone, 1 zone 2, 2 zone 3, 3 always on): how the board's fan headers are
+    // wired to its zones.
+    std::array<std::int32_t, 3> outputZones{0, 1, 2};
     std::vector<VoltSpec> volts;
     std::array<ZoneDefaults, 3> zones{};
     double ambient = 26;

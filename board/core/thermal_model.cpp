@@ -33,17 +33,25 @@ double Approach(double value, double target, double fraction) {
     return std::fabs(target - next) < kSnap ? target : next;
 }
 
-// Airflow 0..1 of the fans on one output.
-double Airflow(const Profile& p, const BoardState& s, int output) {
+// Airflow 0..1 of the fans on the outputs `wanted` accepts.
+template <typename Wanted> double Airflow(const Profile& p, const BoardState& s, Wanted wanted) {
     double sum = 0;
     int n = 0;
     for (std::size_t i = 0; i < p.fans.size(); ++i) {
-        if (p.fans[i].output == output) {
+        if (p.fans[i].output >= 0 && wanted(p.fans[i].output)) {
             sum += std::clamp(s.fanRpm[i] / p.fans[i].maxRpm, 0.0, 1.0);
             ++n;
         }
     }
     return n == 0 ? 0.0 : sum / n;
+}
+
+// Airflow of the system fans placed for a board zone (1 zone 2, 2 zone 3): those on the
+// outputs the board wires to that zone.
+double ZoneAirflow(const Profile& p, const BoardState& s, int zone) {
+    return Airflow(p, s, [&](int output) {
+        return output > 0 && p.outputZones[static_cast<std::size_t>(output)] == zone;
+    });
 }
 
 double ProcessorWatts(const Profile& p, const BoardState& s, double load) {
@@ -75,9 +83,9 @@ void Step(const Profile& p, BoardState& s, double load) {
     }
     // Heat against cooling.
     const double watts = ProcessorWatts(p, s, load);
-    const double cpu_air = Airflow(p, s, 0);
-    const double air1 = Airflow(p, s, 1);
-    const double air2 = Airflow(p, s, 2);
+    const double cpu_air = Airflow(p, s, [](int output) { return output == 0; });
+    const double air1 = ZoneAirflow(p, s, 1);
+    const double air2 = ZoneAirflow(p, s, 2);
     ZoneState& cpu = s.zones[0];
     ZoneState& zone2 = s.zones[1];
     ZoneState& zone3 = s.zones[2];

@@ -56,7 +56,10 @@ module1 = DIMM 2 | BANK 1 | Kestrel Memory | KM512M533D2 | 3D4E5F61 | 512
 
 [sensors]
 temperatures = 6, 4, 5
-fans = 10:2400, 11:2000, 15:1600
+fans = 10:2400, 15:2000, 16:1600
+# Zones of outputs 0, 1, 2 after power-on (0 processor, 1 zone 2, 2 zone 3, 3 always on):
+# two system fans, both on zone 2.
+fan_zones = 0, 2, 1
 voltages = Vccp:1.375, +3.3V:3.3, +5V:5, +12V:12
 
 [thermal]

@@ -58,6 +58,9 @@ module1 = DIMM 2 | BANK 1 | | | | 0
 [sensors]
 temperatures = 6, 4, 5
 fans = 10:2600, 15:1800, 16:1800
+# Zones of outputs 0, 1, 2 after power-on (0 processor, 1 zone 2, 2 zone 3, 3 always on):
+# every system fan follows zone 2; zone 3 drives none.
+fan_zones = 0, 1, 1
 voltages = Vccp:1.25, +3.3V:3.3, +5V:5, +12V:12
 
 [thermal]

@@ -60,7 +60,10 @@ module3 = DIMM 4 | BANK 3 | | | | 0
 
 [sensors]
 temperatures = 6, 4, 5
-fans = 10:3200, 11:2400, 15:1900, 16:1900
+fans = 10:3200, 15:1900, 16:1900
+# Zones of outputs 0, 1, 2 after power-on (0 processor, 1 zone 2, 2 zone 3, 3 always on):
+# two system fans, both on zone 2; zone 3 drives none.
+fan_zones = 0, 1, 1
 voltages = Vccp:1.3, +1.5V:1.5, +1.8V:1.8, +3.3V:3.3, +5V:5, +12V:12, 5VSB:5
 
 [thermal]

@@ -40,6 +40,28 @@ TEST_F(CliTest, CreateRejectsBadProfilesAndOccupiedDirectories) {
     EXPECT_NE(r.err.find("missing key"), std::string::npos) << r.err;
     EXPECT_FALSE(BoardExists(fresh));
 
+    // The default profile with one fault each.
+    const struct {
+        const char* from;
+        const char* to;
+        const char* error;
+    } faults[] = {
+        {"fan_zones = 0, 1, 1", "fan_zones = 0, 1", "one zone (0..3) per fan-controller output"},
+        {"fan_zones = 0, 1, 1", "fan_zones = 0, 4, 1", "sensors.fan_zones"},
+        {"zone_2 = 45, 13.33, 65", "zone_2 = 55, 13.33, 65", "must not pass the all-on limit"},
+    };
+    for (const auto& fault : faults) {
+        std::string text(BuiltinProfileText(kDefaultProfileName));
+        const std::size_t at = text.find(fault.from);
+        ASSERT_NE(at, std::string::npos) << fault.from;
+        text.replace(at, std::string(fault.from).size(), fault.to);
+        platform::WriteFileAtomically(bad, text);
+        r = Cli({"create", fresh, "--profile", bad});
+        EXPECT_EQ(r.status, 1) << fault.to;
+        EXPECT_NE(r.err.find(fault.error), std::string::npos) << r.err;
+        EXPECT_FALSE(BoardExists(fresh));
+    }
+
     r = Cli({"create", dir_});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("already holds a board"), std::string::npos);

@@ -7,6 +7,7 @@
 #include "board/core/questions.h"
 #include "platform/error.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -131,6 +132,29 @@ TEST_F(ModelTest, AutomaticDutyFollowsTheZoneBetweenLowAndHighAndHonoursMinOff) 
     Run(30);
     ASSERT_EQ(v.GetCurrentPwmDuty(2, &duty), 0);
     EXPECT_EQ(duty, 255);
+}
+
+// Each output follows the zone the board wires it to from power-on, whatever it was set to
+// before; a saved sequence then has the last word.
+TEST_F(ModelTest, PowerOnWiresEachOutputToItsZone) {
+    const struct {
+        const char* profile;
+        std::array<std::int32_t, 3> zones;
+    } boards[] = {{"KR77220W", {0, 1, 1}}, {"DB75220B", {0, 2, 1}}};
+    for (const auto& b : boards) {
+        SCOPED_TRACE(b.profile);
+        c_.reset();
+        CreateWith(b.profile);
+        c_ = std::make_unique<LoadedComponents>(LoadComponents());
+        for (std::size_t o = 0; o < 3; ++o) {
+            EXPECT_EQ(Session(dir_).state().fans[o].association, b.zones[o]) << o;
+            ASSERT_EQ(c_->vornix.SetZoneAssociation(static_cast<std::int32_t>(o), 3), 0);
+        }
+        PowerOn();
+        for (std::size_t o = 0; o < 3; ++o) {
+            EXPECT_EQ(Session(dir_).state().fans[o].association, b.zones[o]) << o;
+        }
+    }
 }
 
 TEST_F(ModelTest, StateSurvivesUnloadingAndReloadingTheLibraries) {

@@ -543,6 +543,8 @@ TEST_F(VirtualBoardTest, APresetWithABadValueChangesNothing) {
         {"temp2temprange", "9.5"},
         {"temp3tempallon", "x"},
         {"temp1tempallon", "60"},
+        {"temp2tempallon", "57"}, // below low 50 + range 8
+        {"temp1tempallon", "-1"}, // below the thermal limit, where the range ends
         {"minoff", "2"},
         {"bimode", "one"},
     };
