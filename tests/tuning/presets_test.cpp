@@ -402,7 +402,7 @@ TEST_F(PresetsTest, StoringNeedsTheFileAndItsSection) {
 TEST_F(PresetsTest, AStoredPresetAppliesBackToTheSameSettings) {
     test::FakeFanController state;
     state.low = {58, 42, 51};
-    state.all_on = {71, 62, 70};
+    state.all_on = {71, 62, 80}; // each at or above low + range
     state.range = {6.67, 5.0, 26.67};
     state.min_off = {1, 0, 0};
     Build("KR77210W", state);
