@@ -418,8 +418,10 @@ TEST(HelperBus, ModeChangedBehindItsBackIsSetAgainOnceThenGivenBack) {
     const std::string lease = ClaimManual(client, world, 200);
 
     world.SetAttribute("pwm1_enable", "2"); // firmware or another program
-    EXPECT_TRUE(WaitUntil([&] { return world.Attribute("pwm1_enable") == "1"; }));
-    EXPECT_EQ(world.Attribute("pwm1"), "200");
+    // Both are written again (looked at together: the duty may be read between its truncation
+    // and its write).
+    EXPECT_TRUE(WaitUntil(
+        [&] { return world.Attribute("pwm1_enable") == "1" && world.Attribute("pwm1") == "200"; }));
     EXPECT_TRUE(client.Signals().empty());
 
     world.SetAttribute("pwm1_enable", "2");
