@@ -2,6 +2,7 @@
 
 #include "app/error_log.h"
 #include "app/exit_signals.h"
+#include "app/qt_translations.h"
 #include "app/startup_steps.h"
 #include "engine/cmos.h"
 #include "platform/error.h"
@@ -23,6 +24,16 @@ constexpr const char* kSplashFile = "grfx/splashscreen.bmp";
 constexpr const char* kSkinFile = "QMON.cfg";
 constexpr int kWorkers = 2;
 constexpr ui::Point kMasterLocation{100, 350};
+
+// The catalog for the second instance's warning; without the log, a failure only leaves the
+// warning untranslated.
+void InstallCatalogQuietly() {
+    try {
+        InstallQtTranslations(
+            platform::InstallCatalog("qmon", ReadInstallDir(platform::SystemRegistry()) + "/lang"));
+    } catch (const std::exception&) {
+    }
+}
 
 } // namespace
 
@@ -96,28 +107,32 @@ struct Startup {
     StartupResult Run() {
         // The process first. The locale comes after the QApplication, which sets its own.
         platform::InitializeProgramLocale();
+        if (options.registry) {
+            platform::SetSystemRegistry(options.registry);
+        }
+        app->services_ = windows::CompleteServices(options.services);
+        // The running instance's log is not touched: a second one is told before the log is
+        // started and ends without writing to it.
+        if (AnotherInstanceRuns(options.procRoot)) {
+            InstallCatalogQuietly();
+            app->services_.dialogs->ShowWarning(kTitle, _(kAnotherInstanceMessage));
+            return {nullptr, 0};
+        }
         StartErrorLog();
         if (options.registerExitHook) {
             options.registerExitHook();
         } else {
             RegisterGracefulExit();
         }
-        if (options.registry) {
-            platform::SetSystemRegistry(options.registry);
-        }
-        app->services_ = windows::CompleteServices(options.services);
 
         // Stage 0: install directory and catalog (no translation yet).
         try {
             const std::string installDir = ReadInstallDir(platform::SystemRegistry());
-            InstallMessageCatalog(installDir);
+            // The toolkit's own texts follow the program's language.
+            InstallQtTranslations(InstallMessageCatalog(installDir));
         } catch (const std::exception& error) {
             AppendErrorLog(error.what());
             app->services_.dialogs->ShowError(kTitle, kStageInitMessage);
-            return {nullptr, 0};
-        }
-        if (AnotherInstanceRuns(options.procRoot)) {
-            app->services_.dialogs->ShowWarning(kTitle, _(kAnotherInstanceMessage));
             return {nullptr, 0};
         }
         try {

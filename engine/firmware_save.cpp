@@ -2,9 +2,11 @@
 
 #include "engine/engine_constants.h"
 #include "platform/error.h"
+#include "platform/uninterrupted_write.h"
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 
 namespace qmon::engine {
 
@@ -165,14 +167,40 @@ void SaveSettingsToFirmware(const FirmwareSaveTarget& target, int kind) {
         target.cooling->PrepareSave();
     }
     const std::vector<std::uint8_t> bytes = BuildSetupBlock(target, kind);
-    if (target.Quilm.SetVariable(access.name.data(), access.guid.data(), access.attributes,
-                                 access.size, bytes.data()) != 0) {
+    std::vector<std::uint32_t>& list = *target.QuestionValueList;
+    // What the firmware holds now, to put back should the fan controller's write fail.
+    std::optional<std::vector<std::uint8_t>> held(std::in_place, bytes.size());
+    for (std::size_t i = 0; i < bytes.size() && held; ++i) {
+        if (list[i] > 255) {
+            held.reset();
+        } else {
+            (*held)[i] = static_cast<std::uint8_t>(list[i]);
+        }
+    }
+    const auto write = [&](const std::vector<std::uint8_t>& block) {
+        return target.Quilm.SetVariable(access.name.data(), access.guid.data(), access.attributes,
+                                        access.size, block.data()) == 0;
+    };
+    // From the first write to the last, a signal waits: the two variables change together.
+    const platform::UninterruptedWrite writing;
+    if (!write(bytes)) {
         throw Error(INTERNAL_ERROR, kSetupWriteError);
     }
-    std::vector<std::uint32_t>& list = *target.QuestionValueList;
     std::copy(bytes.begin(), bytes.end(), list.begin());
-    if (target.cooling != nullptr) {
+    if (target.cooling == nullptr) {
+        return;
+    }
+    try {
         target.cooling->SaveAndReboot();
+    } catch (const Error& error) {
+        if (held && write(*held)) {
+            std::copy(held->begin(), held->end(), list.begin());
+            throw;
+        }
+        throw Error(INTERNAL_ERROR,
+                    error.Text() + ". The setup values were written but could not be put back: " +
+                        "the firmware holds the new setup values with the fan controller's old "
+                        "settings");
     }
 }
 
@@ -182,6 +210,8 @@ void SaveSettingsAndReboot(const std::function<int()>& allow_save,
     if (allow_save() == 0) {
         return;
     }
+    // A signal waits until the program ends here, or until the save failed.
+    const platform::UninterruptedWrite writing;
     save();
     reboot();
     exit_process(0);

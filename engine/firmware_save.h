@@ -50,11 +50,15 @@ bool QuestionDiffersFromBlock(const CMOSQuestion& question,
 // save before anything is written), builds the block, writes it with SetVariable ("INTERNAL_ERROR",
 // "Not able to obtain Larkmoor QMON Data information from the Torvel DLL" when the service
 // refuses), keeps it as the engine's value block and lets the cooling controller write its data.
+// When that second write fails, the block the firmware held before is written back (and kept),
+// so both variables stay as they were; should that fail too, the error says so. A signal that
+// arrives between the writes waits for them (platform/uninterrupted_write.h).
 void SaveSettingsToFirmware(const FirmwareSaveTarget& target, int kind);
 
 // SaveAndReboot: nothing at all when `allow_save` says there is nothing to save; otherwise
 // `save` (the standard save), `reboot`, then `exit_process(0)`. A failed save reaches the
-// caller before the reboot.
+// caller before the reboot. A signal that arrives once the save has begun ends the program
+// only after the save failed, or not at all when the program ends here.
 void SaveSettingsAndReboot(const std::function<int()>& allow_save,
                            const std::function<void()>& save, const std::function<void()>& reboot,
                            const std::function<void(int)>& exit_process);

@@ -158,21 +158,63 @@ std::pair<bool, bool> Presets::LoadPreset(int number) {
     const CoolingPlan cooling = PlanCooling();
 
     const BurnInChoices before = burn_in_.SaveChoices();
+    choices_before_reboot_.reset();
     try {
         ApplyBurnIn(burn_in);
-        if (!bRequiredReboot) {
-            // The clock goes first: a frequency the clock refuses leaves the cooling as it was
-            // and the burn-in choices as they were.
-            burn_in_.ApplyNow();
-        }
     } catch (...) {
         burn_in_.RestoreChoices(before);
         throw;
     }
-    if (!bRequiredReboot) {
-        ApplyCooling(cooling);
+    if (bRequiredReboot) {
+        choices_before_reboot_ = before;
+        return {bOptionalReboot, bRequiredReboot};
     }
+    // The clock is set last: one call that changes nothing when it fails, after which the
+    // cooling is put back as well.
+    ApplyCoolingWholly(
+        cooling, [this] { burn_in_.ApplyNow(); }, [&] { burn_in_.RestoreChoices(before); });
     return {bOptionalReboot, bRequiredReboot};
+}
+
+void Presets::CancelBurnIn() {
+    if (choices_before_reboot_) {
+        burn_in_.RestoreChoices(*choices_before_reboot_);
+        choices_before_reboot_.reset();
+    }
+}
+
+void Presets::ApplyCoolingWholly(const CoolingPlan& plan, const std::function<void()>& after,
+                                 const std::function<void()>& on_failure) {
+    cooling::CoolingSettings before;
+    try {
+        before = cooling::CaptureCoolingSettings(cooling_, CpuTempIsOffset());
+    } catch (...) {
+        // Nothing has reached the controller yet.
+        if (on_failure) {
+            on_failure();
+        }
+        throw;
+    }
+    const auto undo = [&](const Error& cause) {
+        std::vector<std::string> not_restored = cooling::RestoreCoolingSettings(cooling_, before);
+        if (on_failure) {
+            on_failure();
+        }
+        for (const std::string& line : not_restored) {
+            Note("A preset failed (" + cause.Text() + ") and " + line);
+        }
+        return PresetNotApplied(cause, std::move(not_restored));
+    };
+    try {
+        ApplyCooling(plan);
+        if (after) {
+            after();
+        }
+    } catch (const Error& error) {
+        throw undo(error);
+    } catch (const std::exception& error) {
+        throw undo(Error(error.what()));
+    }
 }
 
 Presets::BurnInPlan Presets::PlanBurnIn() const {
@@ -195,13 +237,34 @@ Presets::BurnInPlan Presets::PlanBurnIn() const {
         if (!IsKR77220W()) {
             RequireChoice("pcimode", plan.pci, burn_in_.pciOptionList());
         }
+        return plan;
+    }
+    // Burn-in off: the clocks start at their defaults. The choices still go into the
+    // questions, so that the boxes and a save show the same thing: a front-side bus the board
+    // lacks becomes the clock's base one; PCI Express and PCI, which the firmware ignores
+    // without burn-in, keep their current choice when the file names none of this board's.
+    if (!Offers(burn_in_.fsbOptionList(), plan.fsb)) {
+        plan.fsb = Format(Number(burn_in_.GetBaseFrequency()[FSB_FREQUENCY]).Truncate());
+        if (!Offers(burn_in_.fsbOptionList(), plan.fsb)) {
+            plan.fsb.clear();
+        }
+    }
+    if (!Offers(burn_in_.pcieOptionList(), plan.pcie)) {
+        plan.pcie.clear();
+    }
+    if (IsKR77220W() || !Offers(burn_in_.pciOptionList(), plan.pci)) {
+        plan.pci.clear();
     }
     return plan;
 }
 
+bool Presets::Offers(const std::vector<std::string>& choices, const std::string& text) {
+    return std::find(choices.begin(), choices.end(), text) != choices.end();
+}
+
 void Presets::RequireChoice(const std::string& key, const std::string& text,
                             const std::vector<std::string>& choices) const {
-    if (std::find(choices.begin(), choices.end(), text) == choices.end()) {
+    if (!Offers(choices, text)) {
         throw BadValue(key, text, "this board offers no such burn-in choice");
     }
 }
@@ -215,6 +278,15 @@ void Presets::ApplyBurnIn(const BurnInPlan& plan) {
             burn_in_.SetpciQuestionValue(plan.pci);
         }
     } else {
+        if (!plan.fsb.empty()) {
+            burn_in_.SetfsbQuestionValue(plan.fsb);
+        }
+        if (!plan.pcie.empty()) {
+            burn_in_.SetpcieQuestionValue(plan.pcie);
+        }
+        if (!plan.pci.empty()) {
+            burn_in_.SetpciQuestionValue(plan.pci);
+        }
         burn_in_.DisableBurnIn();
     }
     bRequiredReboot = burn_in_.IsRebootRequired();
@@ -407,7 +479,7 @@ void Presets::ApplyCooling(const CoolingPlan& plan) {
 }
 
 void Presets::SetCoolingToPresets() {
-    ApplyCooling(PlanCooling());
+    ApplyCoolingWholly(PlanCooling(), {}, {});
 }
 
 void Presets::SavePresetToConfig(int number) {

@@ -7,9 +7,11 @@
 // processor's thermal limit. Used from the GUI thread only.
 
 #include "cooling/cooling.h"
+#include "cooling/cooling_settings.h"
 #include "cooling/number.h"
 #include "platform/error.h"
 #include "platform/registry.h"
+#include "platform/user_error.h"
 #include "tuning/burn_in.h"
 #include "tuning/preset_file.h"
 
@@ -44,6 +46,23 @@ const std::map<int, std::string>& PresetSections();
 // beside the file are removed first. A failed write throws "Not able to write data to file".
 void WriteConfigDataToFile(const std::string& path, const PresetFile& file);
 
+// A preset that could not be applied: the failure, after every setting the preset had
+// changed was put back. `NotRestored` names the settings that could not be put back (empty
+// when the board holds what it held before).
+class PresetNotApplied : public Error {
+public:
+    PresetNotApplied(const Error& cause, std::vector<std::string> not_restored)
+        : Error(cause.Kind(), cause.Text()), shown_(ShownText(cause)),
+          not_restored_(std::move(not_restored)) {}
+    // The failure in the user's words.
+    const std::string& Shown() const { return shown_; }
+    const std::vector<std::string>& NotRestored() const { return not_restored_; }
+
+private:
+    std::string shown_;
+    std::vector<std::string> not_restored_;
+};
+
 // What the presets read from the engine.
 struct PresetsBoard {
     platform::Registry* registry = nullptr; // "ConfigFile", "InstallDir"
@@ -68,12 +87,19 @@ public:
     // at once and the cooling part. Returns (optional reboot, required reboot). "Invalid
     // Preset", "Invalid preset selected" for another number. Every value the preset needs is
     // read and range-checked first: a missing or bad value, or a choice this board lacks,
-    // throws before anything changes; a clock that refuses the frequencies puts the burn-in
-    // choices back and leaves the cooling untouched.
+    // throws before anything changes. The controller's settings are read before the first
+    // change; a call that fails later (the fan controller, the clock) puts every one of them
+    // and the burn-in choices back and throws PresetNotApplied. With burn-in off the
+    // front-side bus, PCI Express and PCI choices become the preset's too, so that a save
+    // writes what the preset shows.
     std::pair<bool, bool> LoadPreset(int number);
-    // Applies the cooling part of the preset last loaded, checked whole first. Limits go to
-    // the controller in degrees Celsius whatever the display unit.
+    // Applies the cooling part of the preset last loaded, checked whole first, all or
+    // nothing as above. Limits go to the controller in degrees Celsius whatever the display
+    // unit.
     void SetCoolingToPresets();
+    // Puts back the burn-in choices of before the last LoadPreset that waited for a reboot
+    // (the user declined it).
+    void CancelBurnIn();
     // Stores the current cooling and burn-in settings into user preset 1..3. The file is
     // replaced only after every value is set; any failure leaves it unchanged.
     void SavePresetToConfig(int number);
@@ -118,6 +144,11 @@ private:
     CoolingPlan PlanCooling();
     void PlanDuties(CoolingPlan& plan, bool cpu_manual, bool system_manual) const;
     void ApplyCooling(const CoolingPlan& plan);
+    // Applies `plan`, then runs `after`; a failure of either puts back the controller's
+    // settings (and `on_failure` runs) before PresetNotApplied is thrown.
+    void ApplyCoolingWholly(const CoolingPlan& plan, const std::function<void()>& after,
+                            const std::function<void()>& on_failure);
+    static bool Offers(const std::vector<std::string>& choices, const std::string& text);
     void RequireChoice(const std::string& key, const std::string& text,
                        const std::vector<std::string>& choices) const;
     cooling::Number CheckedFraction(const std::string& key, double low, double high) const;
@@ -149,6 +180,7 @@ private:
     std::string config_file_;
     std::string install_dir_;
     std::set<std::string> noted_;
+    std::optional<BurnInChoices> choices_before_reboot_;
 };
 
 } // namespace qmon::tuning

@@ -250,6 +250,9 @@ void FanTray::ShowRealModes() {
         // The terminal's zone pages follow the modes the fans really have.
         engine_.MessageHandler(engine::DATA_CHANGE, engine::AUTO_MAN_CPU_FAN, cpuManual ? 1 : 0);
         engine_.MessageHandler(engine::DATA_CHANGE, engine::AUTO_MAN_SYS_FAN, systemManual ? 1 : 0);
+        // The pointer may still rest on the button whose action failed: it becomes hot again
+        // at once, so that the next click on it counts.
+        canvas()->GenerateEnter();
     } catch (const std::exception&) {
         // The modes cannot be read either: the buttons stay as they are.
     }

@@ -9,6 +9,7 @@
 #include "platform/launcher.h"
 #include "platform/message_catalog.h"
 #include "platform/registry.h"
+#include "platform/user_error.h"
 #include "tuning/burn_in.h"
 #include "tuning/preset_file.h"
 #include "tuning/presets.h"
@@ -48,6 +49,26 @@ ui::Value ReadingValue(const cooling::TempReading& reading) {
 
 std::int64_t Truncate(double value) {
     return static_cast<std::int64_t>(std::trunc(value));
+}
+
+// The user's message for a preset that failed part-way and was taken back; the log gets the
+// failure's details.
+UserError PresetFailure(const tuning::PresetNotApplied& error) {
+    std::string text = error.Shown() + "\n\n";
+    std::string logged = error.Text();
+    if (error.NotRestored().empty()) {
+        text += _("The preset was not applied: the settings of before it are back.");
+        logged += "; the preset was taken back";
+    } else {
+        text += _("The preset was not applied, and these settings could not be put back:");
+        logged += "; not put back:";
+        for (const std::string& line : error.NotRestored()) {
+            text += "\n" + line;
+            logged += " " + line + ";";
+        }
+        text += "\n\n" + _("Check the fan settings in the terminal before you go on.");
+    }
+    return UserError(error.Kind(), logged, text);
 }
 
 std::string RebootQuestion() {
@@ -424,6 +445,9 @@ void Monitor::LaunchPreset(int number) {
     try {
         CheckPresetFile(number);
         result = engine_->Preset->LoadPreset(number);
+    } catch (const tuning::PresetNotApplied& error) {
+        RestorePresetButtons();
+        throw PresetFailure(error);
     } catch (const std::exception&) {
         // Nothing was applied: the buttons show what they showed before the click.
         RestorePresetButtons();
@@ -437,7 +461,18 @@ void Monitor::LaunchPreset(int number) {
         return;
     }
     if (services_.dialogs->AskYesNo(_("Reboot Required"), RebootQuestion())) {
-        engine_->Preset->SetCoolingToPresets();
+        try {
+            engine_->Preset->SetCoolingToPresets();
+        } catch (const std::exception& error) {
+            // The burn-in choices waiting for the reboot go too: nothing of the preset stays.
+            RestorePresetButtons();
+            engine_->Preset->CancelBurnIn();
+            engine_->BurnIn->CancelChanges();
+            if (const auto* failed = dynamic_cast<const tuning::PresetNotApplied*>(&error)) {
+                throw PresetFailure(*failed);
+            }
+            throw;
+        }
         try {
             platform::Registry& registry = platform::SystemRegistry();
             registry.CreateKey(platform::kAppKey);
@@ -450,6 +485,9 @@ void Monitor::LaunchPreset(int number) {
     }
     RestorePresetButtons();
     engine_->CMOS->CancelChanges();
+    // The preset's burn-in choices would otherwise wait in the questions for the next save,
+    // while the boxes show the old ones.
+    engine_->Preset->CancelBurnIn();
     engine_->BurnIn->CancelChanges();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace qmon::windows {
@@ -47,9 +48,32 @@ std::optional<std::pair<std::string, std::string>> ProcessorLoad::GetPerfMonStri
     return std::nullopt;
 }
 
+std::optional<int> ProcessorLoad::RootProcessors() const {
+    if (root_.empty() || std::filesystem::exists(root_ + "/proc/stat")) {
+        return std::nullopt;
+    }
+    std::ifstream cpuinfo(root_ + "/proc/cpuinfo");
+    if (!cpuinfo) {
+        return std::nullopt;
+    }
+    int count = 0;
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("processor", 0) == 0) {
+            ++count;
+        }
+    }
+    return count > 0 ? std::optional<int>(count) : std::nullopt;
+}
+
 bool ProcessorLoad::OpenInstance(int instance) {
     auto& slot = queries_[static_cast<std::size_t>(instance)];
     slot.reset();
+    // The system's times stand in for a root without its own, for as many processors as the
+    // root's machine has.
+    if (const std::optional<int> processors = RootProcessors();
+        processors && instance >= *processors) {
+        return false;
+    }
     if (instance == 0) {
         const auto names = GetPerfMonStrings();
         if (!names) {

@@ -18,7 +18,8 @@ namespace qmon::windows {
 class ProcessorLoad {
 public:
     // `root` prefixes "/proc/..." (a board's sysroot, or tests' own files; "" is the
-    // system). A counter whose file the root lacks reads the system's.
+    // system). A counter whose file the root lacks reads the system's; processor times read
+    // so cover only the processors of the root's "/proc/cpuinfo".
     explicit ProcessorLoad(std::string root = "") : root_(std::move(root)) {}
 
     // The names of the processor object and its processor-time counter, found through the
@@ -41,6 +42,9 @@ private:
     std::unique_ptr<platform::PerfQuery> Open(const std::string& instance) const;
     std::string RootFor(const char* file) const;
     bool OpenInstance(int instance);
+    // How many processors the root's "/proc/cpuinfo" lists when the root has no
+    // "/proc/stat" of its own; absent otherwise.
+    std::optional<int> RootProcessors() const;
 
     std::string root_;
     std::string object_;

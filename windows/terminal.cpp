@@ -4,6 +4,8 @@
 #include "engine/engine_constants.h"
 #include "platform/error.h"
 #include "platform/message_catalog.h"
+#include "platform/user_error.h"
+#include "ui/error_out.h"
 #include "ui/slide_path.h"
 #include "windows/terminal_cooling.h"
 #include "windows/terminal_presets.h"
@@ -142,7 +144,31 @@ ui::Button* Terminal::MakeButton(const std::string& key, const std::string& sect
 }
 
 void Terminal::Guard(const std::function<void()>& action) const {
-    ReportErrors(action);
+    if (collected_ == nullptr) {
+        ReportErrors(action);
+        return;
+    }
+    try {
+        action();
+    } catch (const std::exception& error) {
+        // Logged now with its details, shown later in the user's words with the others.
+        ui::AppendToErrorOut(error.what());
+        collected_->push_back(ShownText(error));
+    }
+}
+
+std::vector<std::string> Terminal::CollectErrors(const std::function<void()>& steps) const {
+    std::vector<std::string> errors;
+    std::vector<std::string>* outer = collected_;
+    collected_ = &errors;
+    try {
+        Guard(steps);
+    } catch (...) {
+        collected_ = outer;
+        throw;
+    }
+    collected_ = outer;
+    return errors;
 }
 
 void Terminal::BuildFrame() {

@@ -92,8 +92,11 @@ public:
     ui::Button* MakeButton(const std::string& key, const std::string& section,
                            std::optional<std::string> label = std::nullopt,
                            std::optional<std::string> help = std::nullopt);
-    // Runs a user action; an error is shown in an error box.
+    // Runs a user action; an error is shown in an error box (or collected, see below).
     void Guard(const std::function<void()>& action) const;
+    // Runs `steps`, in which each Guard collects its error instead of showing it; returns
+    // the errors in the order they happened.
+    std::vector<std::string> CollectErrors(const std::function<void()>& steps) const;
 
     // Inspection.
     ui::PManager* pageManager() const { return pageMgr_.get(); }
@@ -125,6 +128,8 @@ private:
 
     std::string page_;
     bool openDrawer_ = false;
+    // While CollectErrors runs: where Guard puts the errors.
+    mutable std::vector<std::string>* collected_ = nullptr;
 
     std::unique_ptr<ui::PManager> pageMgr_;
     std::map<std::string, std::unique_ptr<ui::Page>> pages_;

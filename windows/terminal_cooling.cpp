@@ -191,7 +191,9 @@ void TerminalCooling::TakeRollbackPoints() {
 }
 
 void TerminalCooling::Rollback() {
-    ForEachControl([](auto& control) { control.RollbackControl(); });
+    // Each control on its own: one the controller refuses does not keep the others back.
+    ForEachControl(
+        [this](auto& control) { terminal_.Guard([&control] { control.RollbackControl(); }); });
 }
 
 void TerminalCooling::BuildZonePage(int index) {
@@ -447,6 +449,7 @@ void TerminalCooling::BuildPreferences(ui::Page& page) {
     unitSet_ = std::make_unique<ui::ButtonSet>(std::vector<ui::ButtonSetMember>{
         member(celsius, &TerminalCooling::EnableCelsiusMode),
         member(fahrenheit, &TerminalCooling::EnableFahrenheitMode)});
+    unitButtons_ = {celsius, fahrenheit};
     unitSet_->SetActive(terminal_.engine().Cooling->GetCelsiusFlag() ? celsius : fahrenheit);
     page.AddObject(
         terminal_.Object("CELSIUS_LABEL", "STRING", "PreferenceTab", ui::TextArgs(_("Celsius"))));
@@ -470,14 +473,27 @@ void TerminalCooling::ApplyRanges(bool celsius) {
 }
 
 void TerminalCooling::EnableCelsiusMode() {
-    terminal_.engine().MessageHandler(engine::DATA_CHANGE, engine::CELSIUS_FAHRENHEIT, 1);
-    ApplyRanges(true);
-    TextBoxesSetDefaults();
+    SwitchUnit(true);
 }
 
 void TerminalCooling::EnableFahrenheitMode() {
-    terminal_.engine().MessageHandler(engine::DATA_CHANGE, engine::CELSIUS_FAHRENHEIT, 0);
-    ApplyRanges(false);
+    SwitchUnit(false);
+}
+
+void TerminalCooling::SwitchUnit(bool celsius) {
+    engine::QMONEngine& engine = terminal_.engine();
+    const int sent =
+        engine.MessageHandler(engine::DATA_CHANGE, engine::CELSIUS_FAHRENHEIT, celsius ? 1 : 0);
+    const bool inUse = engine.Cooling->GetCelsiusFlag();
+    if (sent != engine::SUCCESS || inUse != celsius) {
+        // The main window stores the unit first and switches only once it is stored.
+        unitSet_->SetActive(unitButtons_[inUse ? 0 : 1]);
+        unitSet_->RenderObject();
+        throw Error(_("The temperature unit could not be changed: the preference could not be "
+                      "stored in the registry.") +
+                    "\n\n" + _("The values stay in the unit shown."));
+    }
+    ApplyRanges(celsius);
     TextBoxesSetDefaults();
 }
 

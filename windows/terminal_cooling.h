@@ -79,6 +79,9 @@ public:
     void SetLowString();
     void EnableCelsiusMode();
     void EnableFahrenheitMode();
+    // Both above: the preference is stored and the main window switches; when it cannot be
+    // stored, the set goes back to the unit in use and the error is thrown.
+    void SwitchUnit(bool celsius);
     // Reloads every zone box from the cooling model.
     void TextBoxesSetDefaults();
     // After a preset or the defaults were loaded: every zone box and the chassis-fan-off
@@ -133,6 +136,8 @@ private:
     std::array<Zone, 3> zones_{};
     ui::Button* fanOffCheck_ = nullptr;
     std::unique_ptr<ui::ButtonSet> unitSet_;
+    // The unit set's Celsius and Fahrenheit buttons.
+    std::array<ui::Button*, 2> unitButtons_{};
     int cpuManualMode_ = 0;
     int systemManualMode_ = 0;
     std::unique_ptr<ui::ButtonSet> zoneTabs_;

@@ -160,17 +160,17 @@ void TerminalPresets::PresetButtonPressActive() {
     engine::QMONEngine& engine = terminal_.engine();
     ui::Dialogs& dialogs = *terminal_.services().dialogs;
     engine.Preset->SavePresetToConfig(curPreset_);
-    if (engine.CMOS->IsDirty()) {
+    const bool setupPending = engine.CMOS->IsDirty();
+    const bool clocksWait = engine.BurnIn->IsDirty() && engine.BurnIn->IsRebootRequired();
+    // The reboot is offered once: a No is not asked again for the burn-in clocks.
+    if (setupPending || clocksWait) {
         if (dialogs.AskYesNo(_("Save and Reboot"), _(kRebootQuestion))) {
             SaveAndReboot();
             return;
         }
-    }
-    if (engine.BurnIn->IsDirty() && engine.BurnIn->IsRebootRequired()) {
-        if (dialogs.AskYesNo(_("Save and Reboot"), _(kRebootQuestion))) {
-            SaveAndReboot();
+        if (clocksWait) {
+            return;
         }
-        return;
     }
     dialogs.ShowInformation("QMON", _("Preset Saved Successfully"));
 }
@@ -197,29 +197,26 @@ void TerminalPresets::TerminalUpdate() {
     terminal_.cooling().ReloadFromModel();
     tuning::BurnIn& burnIn = *engine.BurnIn;
     TerminalTuning& tuning = terminal_.tuning();
-    if (burnIn.IsBurnInEnabled()) {
-        const std::string values[] = {burnIn.GetfsbQuestionValue(), burnIn.GetpcieQuestionValue(),
-                                      burnIn.GetpciQuestionValue()};
-        for (int index = 0; index < 3; ++index) {
-            ui::CBox* combo = tuning.burnInCombo(index);
-            if (combo == nullptr) {
-                continue; // the PCI clock of "KR77220W" is a readout
-            }
-            combo->SetValue(values[index]);
+    // The boxes show the choices a save would write, greyed when burn-in is off (the
+    // firmware then starts the clocks at their defaults).
+    const bool enabled = burnIn.IsBurnInEnabled();
+    const std::string values[] = {burnIn.GetfsbQuestionValue(), burnIn.GetpcieQuestionValue(),
+                                  burnIn.GetpciQuestionValue()};
+    for (int index = 0; index < 3; ++index) {
+        ui::CBox* combo = tuning.burnInCombo(index);
+        if (combo == nullptr) {
+            continue; // the PCI clock of "KR77220W" is a readout
+        }
+        combo->SetValue(values[index]);
+        if (enabled) {
             // Live whatever page is shown: boxes greyed by an earlier preset without burn-in
             // would otherwise stay greyed while burn-in is on. The render below puts the
             // controls of pages not shown back beneath the canvas.
             combo->Enable();
-            combo->SetRollbackValue();
+        } else {
+            combo->Grey();
         }
-    } else {
-        // Greyed at once, their choices untouched: the clock lists have no "Default" to grey
-        // out to, and without burn-in the firmware does not use the choices.
-        for (int index = 0; index < 3; ++index) {
-            if (ui::CBox* combo = tuning.burnInCombo(index)) {
-                combo->Grey();
-            }
-        }
+        combo->SetRollbackValue();
     }
     terminal_.RenderContent(terminal_.page());
 }

@@ -29,6 +29,10 @@ constexpr const char* kRestoreQuestion =
     "do not power off your system.  Your system will perform an automatic shutdown and reboot "
     "process.  Powering down before completion of this reboot process may cause your system to "
     "require service by the system manufacturer.";
+constexpr const char* kRestartNeeded =
+    "This board cannot change its clock frequencies while it runs: the chosen frequencies "
+    "need a restart.\n\nSave and Reboot writes them to the system BIOS, and the system starts "
+    "with them after the reboot.";
 constexpr const char* kCancelQuestion =
     "If you click on Yes, you will lose any changes you may have made.  Do you want to continue?";
 
@@ -196,7 +200,14 @@ void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
                                        ui::TextArgs(_(kWarrantyNote))));
     ui::Button* apply = terminal_.MakeButton("APPLY_NOW_BTN", "BusTab");
     apply->RegisterCallback(
-        [this](ui::CanvasEvent*, const std::any&) { terminal_.Guard([this] { ApplyNow(); }); },
+        [this](ui::CanvasEvent*, const std::any&) {
+            terminal_.Guard([this] {
+                if (ApplyNow() == engine::FAIL) {
+                    terminal_.services().dialogs->ShowInformation(_("Apply Now"),
+                                                                  _(kRestartNeeded));
+                }
+            });
+        },
         ui::ButtonState::active);
     busPage.AddObject(apply);
 }
@@ -236,10 +247,10 @@ void TerminalTuning::ShowQuestionValues() {
     }
 }
 
-void TerminalTuning::ApplyNow() {
+int TerminalTuning::ApplyNow() {
     engine::QMONEngine& engine = terminal_.engine();
     // A refusal of the clock generator ends here: no rollback point, nothing rendered.
-    engine.BurnIn->ApplyNow();
+    const int applied = engine.BurnIn->ApplyNow();
     engine.BurnIn->GetfsbQuestionValue();
     engine.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
     terminal_.cooling().TakeRollbackPoints();
@@ -249,6 +260,7 @@ void TerminalTuning::ApplyNow() {
         }
     }
     terminal_.RenderContent("BurninTab");
+    return applied;
 }
 
 void TerminalTuning::SaveAndReboot() {
@@ -275,20 +287,37 @@ void TerminalTuning::CancelChanges(bool noMsg, bool noRender) {
         return;
     }
     const std::string page = terminal_.page();
-    terminal_.cooling().Rollback();
-    for (ui::CBox* combo : burnInCombos_) {
-        if (combo != nullptr) {
-            combo->RollbackControl();
+    // Every control is rolled back, whatever fails on the way; the failures are told once,
+    // at the end.
+    std::vector<std::string> failed = terminal_.CollectErrors([this] {
+        terminal_.cooling().Rollback();
+        for (ui::CBox* combo : burnInCombos_) {
+            if (combo != nullptr) {
+                terminal_.Guard([combo] { combo->RollbackControl(); });
+            }
         }
-    }
-    for (const Rows& pageRows : rows_) {
-        for (ui::CBox* combo : pageRows.combos) {
-            combo->RollbackControl();
+        for (const Rows& pageRows : rows_) {
+            for (ui::CBox* combo : pageRows.combos) {
+                terminal_.Guard([combo] { combo->RollbackControl(); });
+            }
         }
+    });
+    if (!failed.empty()) {
+        // A control the controller refused shows the value the board kept.
+        const std::vector<std::string> unread =
+            terminal_.CollectErrors([this] { terminal_.cooling().TextBoxesSetDefaults(); });
+        failed.insert(failed.end(), unread.begin(), unread.end());
     }
     terminal_.SetPage(page);
     if (!noRender) {
         terminal_.RenderContent(page);
+    }
+    if (!failed.empty()) {
+        std::string text = _("Not every change could be cancelled. The board keeps these:");
+        for (const std::string& line : failed) {
+            text += "\n" + line;
+        }
+        throw Error(text);
     }
 }
 

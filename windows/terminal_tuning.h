@@ -45,7 +45,9 @@ public:
     // Burn-in combo box `index` (FSB, PCI Express, PCI) chose `text`.
     void BurnInHandler(int index, const std::string& text);
 
-    void ApplyNow();
+    // The burn-in model's answer: SUCCESS when the clock took the frequencies (or had
+    // nothing to take), FAIL when they wait for a restart.
+    int ApplyNow();
     void SaveAndReboot();
     // Sets every changed control back: cooling controls, burn-in and question combo boxes.
     void CancelChanges(bool noMsg, bool noRender);

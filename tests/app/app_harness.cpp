@@ -140,9 +140,10 @@ StartupResult AppHarness::Start(int instances) {
         launched_.push_back(argv);
         return true;
     };
-    options.registerExitHook = [] {};
+    bool hooked = false;
+    options.registerExitHook = [&hooked] { hooked = true; };
     StartupResult result = StartQmon(std::move(options));
-    if (result.exitStatus) {
+    if (result.exitStatus && hooked) {
         // The process would end here; its exit hook writes the last line.
         GracefulExit();
     }

@@ -215,6 +215,11 @@ TEST_F(FanTrayTest, AFailedModeSwitchIsReportedAndTheButtonsShowTheRealMode) {
         EXPECT_EQ(tray.cpuSet()->activeButton(), tray.button("AUTO_BUTTON"));
         EXPECT_EQ(tray.systemSet()->activeButton(), tray.button("AUTO_SYSTEM_BUTTON"));
         EXPECT_EQ(ErrorsShown(dialogs), errors + 1);
+        // The pointer has not moved: the first click after the box counts.
+        ClickTag(*tray.canvas(), c.button);
+        EXPECT_EQ(BoardFan(boardDir(), c.output).manual, 1);
+        ClickTag(*tray.canvas(), c.output == 0 ? "AUTO_BUTTON" : "AUTO_SYSTEM_BUTTON");
+        ASSERT_EQ(BoardFan(boardDir(), c.output).manual, 0) << "the next case starts automatic";
         app.reset();
     }
 }

@@ -7,6 +7,8 @@
 #include "platform/atomic_file.h"
 #include "platform/message_catalog.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,7 +36,9 @@ TEST_F(StartupTest, ACleanStartAndExitLeaveTwoLogLines) {
     EXPECT_EQ(LogLines(), (std::vector<std::string>{kStartLine, kExitLine}));
 }
 
-TEST_F(StartupTest, ASecondInstanceWarnsAndEnds) {
+TEST_F(StartupTest, ASecondInstanceWarnsAndEndsWithoutTouchingTheRunningOnesLog) {
+    const std::string running = "QMON application started...\nError Updating:  FSB_GAUGE\n";
+    platform::WriteFileAtomically(workDir() + "/error.out", running);
     const StartupResult result = Start(2);
     EXPECT_FALSE(result.app);
     EXPECT_EQ(result.exitStatus, 0);
@@ -44,7 +48,19 @@ TEST_F(StartupTest, ASecondInstanceWarnsAndEnds) {
     EXPECT_EQ(shown[0].title, "Orvane(R) Halvoria");
     EXPECT_EQ(shown[0].text,
               "Another instance of Orvane(R) Halvoria is already running. Click OK to exit.");
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{kStartLine, kExitLine}));
+    EXPECT_EQ(platform::ReadWholeFile(workDir() + "/error.out"), running);
+}
+
+// The toolkit's own texts (the buttons of a question box) follow the program's language.
+TEST_F(StartupTest, InGermanTheToolkitsOwnButtonsAreGermanToo) {
+    SpeakGerman();
+    StartOk();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes").toStdString(), "&Ja");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No").toStdString(), "&Nein");
+    app.reset();
+    ::unsetenv("LC_ALL");
+    StartOk();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes").toStdString(), "&Yes");
 }
 
 TEST_F(StartupTest, AMissingInstallDirIsTheUntranslatedStageZeroError) {

@@ -3,6 +3,7 @@
 
 #include "terminal_test_support.h"
 
+#include "board/cli/board_cli.h"
 #include "cooling/cooling_constants.h"
 #include "cooling/temp.h"
 #include "engine/cmos.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -347,6 +349,49 @@ TEST_F(TerminalPresetsTest, OnAKR77220WAPresetWithBurnInOffUpdatesTheTerminalWit
     board::Session session(boardDir(), false);
     EXPECT_EQ(session.state().clock.current, clockBefore);
     GrabForPeople(terminal, "terminal-bus-burn-in-greyed");
+}
+
+// What a preset leaves in the burn-in boxes is what Save and Reboot writes: with the
+// front-side bus changed by hand, each preset is loaded, saved with a restart and the board
+// powered on; it starts with the clock mode and front-side bus that the boxes showed.
+TEST_F(TerminalPresetsTest, TheBoardStartsWithTheClocksAPresetShowed) {
+    const char* const buttons[] = {"PRESET_ONE_BUTTON",    "PRESET_TWO_BUTTON",
+                                   "PRESET_THREE_BUTTON",  "PRESET_BURNIN_LOW",
+                                   "PRESET_BURNIN_MEDIUM", "PRESET_BURNIN_HIGH"};
+    for (const char* button : buttons) {
+        SCOPED_TRACE(button);
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(board::RunBoardCli({"create", boardDir(), "--profile", "KR77220W", "--replace"},
+                                     out, err),
+                  0)
+            << err.str();
+        exits.clear();
+        Application& a = StartOk();
+        windows::Terminal& terminal = *a.terminal();
+        OpenTune(a);
+        ClickTag(*terminal.canvas(), "BUS_TAB_event");
+        ui::CBox& fsb = *terminal.tuning().burnInCombo(tuning::FSB_FREQUENCY);
+        const std::string fastest = fsb.Combo()->itemText(fsb.Combo()->count() - 1).toStdString();
+        ASSERT_NE(fastest, fsb.EntryText());
+        ASSERT_TRUE(ChooseInCombo(fsb, fastest));
+
+        ClickTag(*a.monitor()->canvas(), button);
+        NoErrorShown(dialogs);
+        const std::string shown = fsb.EntryText();
+        const bool burnInShown = !fsb.IsGreyed();
+        dialogs.PushAnswer(true);
+        ClickTag(*terminal.canvas(), "SAVE_REBOOT_BTN");
+        ASSERT_EQ(exits, std::vector<int>{0});
+        app.reset();
+
+        ASSERT_EQ(board::RunBoardCli({"--board", boardDir(), "power-on"}, out, err), 0)
+            << err.str();
+        board::Session session(boardDir(), false);
+        const auto& clock = session.state().clock;
+        EXPECT_EQ(clock.mode, burnInShown ? tuning::MODE_FREE : tuning::MODE_DEFAULT);
+        EXPECT_EQ(std::to_string(static_cast<int>(clock.current[tuning::FSB_FREQUENCY])), shown);
+    }
 }
 
 } // namespace

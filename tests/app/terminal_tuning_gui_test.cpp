@@ -5,11 +5,16 @@
 #include "terminal_test_support.h"
 
 #include "board/cli/board_cli.h"
+#include "cooling/temp.h"
 #include "engine/cmos.h"
 #include "engine/uqi.h"
 #include "platform/atomic_file.h"
 #include "tuning/burn_in.h"
+#include "windows/terminal_cooling.h"
 #include "windows/terminal_tuning.h"
+
+#include <QSpinBox>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -381,6 +386,85 @@ TEST_F(TerminalTuningTest, ApplyNowSetsTheClockOfAFreeModeBoardAndARefusalTakesN
     dialogs.PushAnswer(true);
     ClickTag(*terminal.canvas(), "SAVE_CANCEL_CHANGES_BTN");
     EXPECT_EQ(fsb.EntryText(), other);
+}
+
+// A board whose clock runs at its defaults cannot take burn-in clocks at once: Apply Now
+// says so and what Save and Reboot will do, and the board's clock stays as it was.
+TEST_F(TerminalTuningTest, ApplyNowOnABoardThatNeedsARestartSaysSo) {
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    ShowTunePage(a, "BUS_TAB");
+    ui::CBox& fsb = *terminal.tuning().burnInCombo(tuning::FSB_FREQUENCY);
+    const auto boardClock = [&] {
+        board::Session session(boardDir(), false);
+        return session.state().clock;
+    };
+    const auto before = boardClock();
+    ASSERT_TRUE(ChooseInCombo(fsb, OtherChoice(fsb)));
+    ClickTag(*terminal.canvas(), "APPLY_NOW_BTN");
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History().back().kind, "information");
+    EXPECT_EQ(dialogs.History().back().title, "Apply Now");
+    EXPECT_NE(dialogs.History().back().text.find("Save and Reboot"), std::string::npos);
+    EXPECT_EQ(boardClock().current, before.current);
+    EXPECT_EQ(boardClock().mode, before.mode);
+}
+
+// Cancel Changes while the fan controller refuses one kind of limit: every other control is
+// rolled back, the refusal is told in one box, and each box shows what the board holds.
+TEST_F(TerminalTuningTest, CancelChangesRollsBackEveryControlAndTellsWhatFailed) {
+    const struct {
+        const char* call;
+        bool lowBack;
+        bool allOnBack;
+    } cases[] = {{"SetTempLimit", false, true}, {"SetAbsoluteLimit", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        Application& a = StartOk();
+        windows::Terminal& terminal = *a.terminal();
+        ShowTunePage(a, "MEMORY_TAB");
+        ui::CBox& tclBox = *terminal.tuning().rows(TuningPage::Memory).combos.at(2);
+        const engine::CMOSQuestion& tcl =
+            *terminal.tuning().rows(TuningPage::Memory).questions.at(2);
+        const std::uint32_t tclFirst = tcl.QuestionGUIValue;
+        ASSERT_TRUE(ChooseInCombo(tclBox, OtherChoice(tclBox)));
+
+        ClickTag(*terminal.canvas(), "ZONE_A_TAB_event");
+        const windows::TerminalCooling::Zone& zoneA =
+            terminal.cooling().zone(windows::TerminalCooling::kZoneA);
+        ASSERT_FALSE(zoneA.locked);
+        const auto boardZoneA = [&] {
+            board::Session session(boardDir(), false);
+            return session.state().zones.at(static_cast<std::size_t>(*zoneA.temp->VornixID));
+        };
+        const board::ZoneState first = boardZoneA();
+        for (ui::TBox* box : {zoneA.low, zoneA.all}) {
+            const QPoint arrow = box->UpButton()->rect().center();
+            SendMouse(box->UpButton(), QEvent::MouseButtonPress, arrow);
+            SendMouse(box->UpButton(), QEvent::MouseButtonRelease, arrow);
+        }
+        ASSERT_EQ(boardZoneA().low, first.low + 1);
+        ASSERT_EQ(boardZoneA().allOn, first.allOn + 1);
+
+        platform::WriteFileAtomically(boardDir() + "/faults", std::string(c.call) + " = 7\n");
+        const std::size_t shown = dialogs.History().size();
+        dialogs.PushAnswer(true);
+        ClickTag(*terminal.canvas(), "SAVE_CANCEL_CHANGES_BTN");
+        platform::WriteFileAtomically(boardDir() + "/faults", "");
+
+        const auto history = dialogs.History();
+        ASSERT_EQ(history.size(), shown + 2) << "the question and one error box";
+        EXPECT_EQ(history.back().kind, "error");
+        const board::ZoneState after = boardZoneA();
+        EXPECT_EQ(after.low, c.lowBack ? first.low : first.low + 1);
+        EXPECT_EQ(after.allOn, c.allOnBack ? first.allOn : first.allOn + 1);
+        EXPECT_EQ(zoneA.low->SpinBox()->value(), after.low);
+        EXPECT_EQ(zoneA.all->SpinBox()->value(), after.allOn);
+        EXPECT_EQ(tcl.QuestionGUIValue.load(), tclFirst);
+        EXPECT_EQ(tclBox.EntryText(), tcl.GetCurrentOptionString());
+        EXPECT_TRUE(exits.empty());
+        app.reset();
+    }
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // tree, a board directory per test, the real engine, cooling controller, burn-in model and
 // presets.
 
+#include "app/signal_catcher.h"
 #include "board/core/board.h"
 #include "board/core/firmware_ids.h"
 #include "board/core/profile.h"
 #include "components/dll_loader.h"
+#include "components/quilm.h"
 #include "cooling/cooling.h"
 #include "cooling/cooling_constants.h"
 #include "cooling/engine_cooling.h"
@@ -27,12 +29,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qmon::tuning {
@@ -386,6 +391,43 @@ struct BoardSnapshot {
 
 enum class Variables { Unchanged, Written };
 
+// The fan controller's settings the board holds, as a failure must leave them: a fan's duty
+// counts only while it is held by hand.
+std::string FanAndZoneSettings(const BoardSnapshot& s) {
+    std::string text;
+    for (const board::FanChannel& fan : s.fans) {
+        text += "fan manual " + std::to_string(fan.manual) + " duty " +
+                (fan.manual != 0 ? std::to_string(fan.manualDuty) : "-") + " minoff " +
+                std::to_string(fan.minOff) + "\n";
+    }
+    for (const board::ZoneState& zone : s.zones) {
+        text += "zone low " + std::to_string(zone.low) + " range " + std::to_string(zone.range) +
+                " all-on " + std::to_string(zone.allOn) + "\n";
+    }
+    return text;
+}
+
+// The engine's firmware variable service with a hook around each write: `around` gets the
+// write's number (from 1) and the real write, and returns the status the caller sees.
+struct HookedWrites {
+    using Around = std::function<std::int32_t(int number, const std::function<std::int32_t()>&)>;
+    static inline SetVariableFn real = nullptr;
+    static inline int count = 0;
+    static inline Around around;
+
+    static std::int32_t Write(const std::uint16_t* name, const std::uint8_t* guid,
+                              std::uint32_t attributes, std::uint32_t size,
+                              const std::uint8_t* data) {
+        return around(++count, [&] { return real(name, guid, attributes, size, data); });
+    }
+    static void Install(QMONEngine& engine, Around hook) {
+        real = engine.Quilm.SetVariable;
+        count = 0;
+        around = std::move(hook);
+        engine.Quilm.SetVariable = &Write;
+    }
+};
+
 // Every component call that the cooling, preset, burn-in and save paths make is failed in
 // turn; afterwards no fan runs slower or is newly held by hand, the firmware variables are
 // as they were or wholly new, and the operation reported the failure (the thermal guard,
@@ -439,6 +481,13 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
     // The thermal guard, with the processor fan held by hand, hands it back once.
     const Action guard = [](QMONEngine& e) { EXPECT_EQ(e.Cooling->ThermalGuard().size(), 1u); };
     const Action none = [](QMONEngine&) {};
+    // "Setup" is written, then the fan controller's sequence is refused.
+    const Action second_write_fails = [](QMONEngine& e) {
+        HookedWrites::Install(e, [](int number, const std::function<std::int32_t()>& write) {
+            return number == 2 ? 7 : write();
+        });
+        e.Save(STANDARD_SAVE);
+    };
 
     const struct Case {
         const char* call;
@@ -484,9 +533,12 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
          false, "nan"},
         {"GetAbsoluteLimit", "thermal guard", cpu_manual, guard, Variables::Unchanged, false,
          false},
+        {nullptr, "save whose second write fails", dirty, second_write_fails, Variables::Unchanged,
+         false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.call) + " during " + c.what);
+        SCOPED_TRACE(std::string(c.call != nullptr ? c.call : "no board fault") + " during " +
+                     c.what);
         virtual_board_->Recreate(board::kDefaultProfileName);
         platform::WriteFileAtomically(preset_path_,
                                       platform::ReadWholeFile(QMON_SHIPPED_PRESET_FILE));
@@ -499,7 +551,9 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
         const std::string preset_before = platform::ReadWholeFile(preset_path_);
         const auto snapshot_before = engine->Cooling->Snapshot();
 
-        virtual_board_->SetFaults(std::string(c.call) + " = " + c.status + "\n");
+        if (c.call != nullptr) {
+            virtual_board_->SetFaults(std::string(c.call) + " = " + c.status + "\n");
+        }
         if (c.throws) {
             EXPECT_THROW(c.action(*engine), Error);
         } else {
@@ -508,6 +562,10 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
         virtual_board_->SetFaults("");
 
         const BoardSnapshot after = snapshot();
+        if (c.throws) {
+            // All or nothing: every setting the failed operation had changed is back.
+            EXPECT_EQ(FanAndZoneSettings(after), FanAndZoneSettings(before));
+        }
         for (std::size_t i = 0; i < after.fans.size(); ++i) {
             SCOPED_TRACE("fan output " + std::to_string(i));
             if (before.fans[i].manual == 0) {
@@ -527,6 +585,70 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
         }
         EXPECT_EQ(platform::ReadWholeFile(preset_path_), preset_before);
         EXPECT_EQ(engine->Cooling->Snapshot(), snapshot_before);
+    }
+}
+
+// SIGTERM between the two firmware writes of Save and Reboot (a slow board: the first write
+// returns well after the signal watcher's grace) waits for the save: the board ends with both
+// variables new and the restart asked for, or, when the second write fails, with both as they
+// were; the signal ends the program once the save is over.
+TEST_F(VirtualBoardTest, ASignalBetweenTheFirmwareWritesWaitsForTheSave) {
+    const auto variable = [&](const std::string& name, const board::Guid& guid) {
+        const board::VariableStore store(board_ + "/efivars");
+        const std::optional<board::Variable> v = store.Read(name, guid);
+        return v ? v->data : std::vector<std::uint8_t>();
+    };
+    for (const bool second_fails : {false, true}) {
+        SCOPED_TRACE(second_fails ? "the second write fails" : "both writes succeed");
+        virtual_board_->Recreate(board::kDefaultProfileName);
+        std::unique_ptr<QMONEngine> engine = MakeEngine();
+        CMOSQuestion& tcl = engine->CMOS->Question(SDRAM_tCL_UQI);
+        for (const Choice& choice : tcl.ChoiceList) {
+            if (choice.value != tcl.QuestionCMOSValue) {
+                tcl.QuestionGUIValue = choice.value;
+            }
+        }
+        engine->Cooling->SetManualModeSystem(1);
+        const std::vector<std::uint8_t> setup = StoredSetup();
+        const std::vector<std::uint8_t> bmi = variable(board::kBmiName, board::kBmiGuid);
+
+        EXPECT_EXIT(
+            {
+                app::CatchExitSignals();
+                HookedWrites::Install(
+                    *engine,
+                    [second_fails](int number, const std::function<std::int32_t()>& write) {
+                        if (number == 2 && second_fails) {
+                            return 7;
+                        }
+                        const std::int32_t status = write();
+                        if (number == 1) {
+                            ::raise(SIGTERM);
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                        }
+                        return status;
+                    });
+                try {
+                    engine->SaveAndReboot();
+                } catch (const Error&) {
+                    // The failed save is over: the pending signal ends the program now.
+                    std::this_thread::sleep_for(std::chrono::seconds(5));
+                }
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(0), "");
+
+        const board::BoardState after = virtual_board_->State();
+        if (second_fails) {
+            EXPECT_EQ(StoredSetup(), setup);
+            EXPECT_EQ(variable(board::kBmiName, board::kBmiGuid), bmi);
+            EXPECT_FALSE(after.pendingReboot);
+        } else {
+            EXPECT_NE(StoredSetup(), setup);
+            EXPECT_EQ(StoredSetup().at(tcl.QuestionValueOffset), tcl.QuestionGUIValue.load());
+            EXPECT_NE(variable(board::kBmiName, board::kBmiGuid), bmi);
+            EXPECT_TRUE(after.pendingReboot);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qmon::windows {
@@ -54,6 +55,24 @@ TEST_F(ProcessorLoadTest, TheCountCodeFollowsTheProcessors) {
         WriteStat(std::vector<int>(static_cast<std::size_t>(c.processors), 0), 100);
         ProcessorLoad load(root_);
         EXPECT_EQ(load.DetectTF(), c.code) << c.processors << " processors";
+    }
+}
+
+// A root with its own processor list but no times (the virtual board's sysroot) reads the
+// system's times for its own processors only.
+TEST_F(ProcessorLoadTest, ARootWithoutTimesCountsItsOwnProcessors) {
+    if (ProcessorLoad().DetectTF() == 0) {
+        GTEST_SKIP() << "the system has a single processor: nothing to tell apart";
+    }
+    for (const auto& [processors, code] : {std::pair{1, 0}, std::pair{2, 1}}) {
+        std::ofstream cpuinfo(root_ + "/proc/cpuinfo");
+        for (int i = 0; i < processors; ++i) {
+            cpuinfo << "processor\t: " << i << "\nmodel name\t: Test\n\n";
+        }
+        cpuinfo.close();
+        ProcessorLoad load(root_);
+        EXPECT_EQ(load.DetectTF(), code) << processors << " processors";
+        EXPECT_EQ(load.ProcUtilization(code).size(), static_cast<std::size_t>(processors));
     }
 }
 
