@@ -200,8 +200,8 @@ void TerminalPresets::TerminalUpdate() {
     // The boxes show the choices a save would write, greyed when burn-in is off (the
     // firmware then starts the clocks at their defaults).
     const bool enabled = burnIn.IsBurnInEnabled();
-    const std::string values[] = {burnIn.GetfsbQuestionValue(), burnIn.GetpcieQuestionValue(),
-                                  burnIn.GetpciQuestionValue()};
+    const std::string values[] = {TerminalTuning::ShownFsb(burnIn.GetfsbQuestionValue()),
+                                  burnIn.GetpcieQuestionValue(), burnIn.GetpciQuestionValue()};
     for (int index = 0; index < 3; ++index) {
         ui::CBox* combo = tuning.burnInCombo(index);
         if (combo == nullptr) {

@@ -29,6 +29,8 @@ constexpr const char* kRestoreQuestion =
     "do not power off your system.  Your system will perform an automatic shutdown and reboot "
     "process.  Powering down before completion of this reboot process may cause your system to "
     "require service by the system manufacturer.";
+// The label of the front-side bus step that runs the bus at its default frequency.
+constexpr const char* kFsbDefault = "Default";
 constexpr const char* kRestartNeeded =
     "This board cannot change its clock frequencies while it runs: the chosen frequencies "
     "need a restart.\n\nSave and Reboot writes them to the system BIOS, and the system starts "
@@ -152,6 +154,14 @@ void TerminalTuning::BuildPage(TuningPage page, const std::vector<engine::Uqi>& 
     }
 }
 
+std::string TerminalTuning::ShownFsb(const std::string& label) {
+    return label == kFsbDefault ? _("Default") : label;
+}
+
+std::string TerminalTuning::ModelFsb(const std::string& shown) {
+    return shown == _("Default") ? std::string(kFsbDefault) : shown;
+}
+
 void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
     tuning::BurnIn& burnIn = *terminal_.engine().BurnIn;
     if (burnIn.GetBurnInStyle() != tuning::BURNIN_2_STYLE) {
@@ -165,6 +175,9 @@ void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
         burnIn.SetpciQuestionValue(stored[tuning::PCI_FREQUENCY]);
     }
     burnInOptions_ = {burnIn.fsbOptionList(), burnIn.pcieOptionList(), burnIn.pciOptionList()};
+    for (std::string& label : burnInOptions_[tuning::FSB_FREQUENCY]) {
+        label = ShownFsb(label);
+    }
 
     if (board2) {
         pciStatus_ =
@@ -187,7 +200,7 @@ void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
         const auto i = static_cast<std::size_t>(index);
         ui::ObjectArgs args;
         args.options = burnInOptions_[i];
-        args.defaultValue = stored[i];
+        args.defaultValue = index == tuning::FSB_FREQUENCY ? ShownFsb(stored[i]) : stored[i];
         auto* combo = static_cast<ui::CBox*>(terminal_.Object(keys[i], "COMBOBOX", "BusTab", args));
         combo->RegisterCallback([this, index](const std::string& choice) {
             terminal_.Guard([&] { BurnInHandler(index, choice); });
@@ -202,7 +215,7 @@ void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
     apply->RegisterCallback(
         [this](ui::CanvasEvent*, const std::any&) {
             terminal_.Guard([this] {
-                if (ApplyNow() == engine::FAIL) {
+                if (ApplyNow() == engine::FAIL && ClocksWaitForRestart()) {
                     terminal_.services().dialogs->ShowInformation(_("Apply Now"),
                                                                   _(kRestartNeeded));
                 }
@@ -210,6 +223,17 @@ void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
         },
         ui::ButtonState::active);
     busPage.AddObject(apply);
+}
+
+bool TerminalTuning::ClocksWaitForRestart() const {
+    tuning::BurnIn& burnIn = *terminal_.engine().BurnIn;
+    if (burnIn.requestedClockMode() == tuning::MODE_DEFAULT) {
+        return true; // burn-in off while the clock runs free: back to the defaults on restart
+    }
+    const std::array<std::string, 3>& running = burnIn.cmosClockSettings();
+    return burnIn.GetfsbQuestionValue() != running[tuning::FSB_FREQUENCY] ||
+           burnIn.GetpcieQuestionValue() != running[tuning::PCIE_FREQUENCY] ||
+           (!kr2() && burnIn.GetpciQuestionValue() != running[tuning::PCI_FREQUENCY]);
 }
 
 void TerminalTuning::QuestionHandler(TuningPage page, std::size_t row, const std::string& text) {
@@ -226,7 +250,7 @@ void TerminalTuning::BurnInHandler(int index, const std::string& text) {
     tuning::BurnIn& burnIn = *terminal_.engine().BurnIn;
     switch (index) {
     case tuning::FSB_FREQUENCY:
-        burnIn.SetfsbQuestionValue(text);
+        burnIn.SetfsbQuestionValue(ModelFsb(text));
         break;
     case tuning::PCIE_FREQUENCY:
         burnIn.SetpcieQuestionValue(text);

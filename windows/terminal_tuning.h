@@ -62,9 +62,17 @@ public:
     ui::Gauge* pciStatus() const { return pciStatus_; }
     bool kr2() const;
 
+    // The front-side bus step "Default" in the user's language in its box, and back: the
+    // burn-in model and the preset file keep the label as the board gives it.
+    static std::string ShownFsb(const std::string& label);
+    static std::string ModelFsb(const std::string& shown);
+
 private:
     void BuildPage(TuningPage page, const std::vector<engine::Uqi>& questions);
     void BuildBurnIn(ui::Page& busPage);
+    // Whether a FAIL of Apply Now leaves something for the restart: burn-in switched off, or
+    // clocks chosen other than those the board started with.
+    bool ClocksWaitForRestart() const;
     // Every question combo box shows its question's pending choice, and takes it as its
     // rollback point (after the defaults were restored).
     void ShowQuestionValues();

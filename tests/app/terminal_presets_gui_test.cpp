@@ -4,6 +4,7 @@
 #include "terminal_test_support.h"
 
 #include "board/cli/board_cli.h"
+#include "cooling/cooling.h"
 #include "cooling/cooling_constants.h"
 #include "cooling/temp.h"
 #include "engine/cmos.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -349,6 +351,35 @@ TEST_F(TerminalPresetsTest, OnAKR77220WAPresetWithBurnInOffUpdatesTheTerminalWit
     board::Session session(boardDir(), false);
     EXPECT_EQ(session.state().clock.current, clockBefore);
     GrabForPeople(terminal, "terminal-bus-burn-in-greyed");
+}
+
+// A unit that cannot be stored (the registry refuses every write) is not switched to: the
+// user is told, the unit set stays on Celsius and the zone boxes keep the board's values.
+TEST_F(TerminalPresetsTest, AUnitThatCannotBeStoredIsReportedAndNotShown) {
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    ClickTag(*terminal.canvas(), "PREF_TAB");
+    ASSERT_TRUE(SlideEnded(terminal));
+    const windows::TerminalCooling::Zone& zoneA =
+        terminal.cooling().zone(windows::TerminalCooling::kZoneA);
+    const auto unitBefore = terminal.cooling().unitSet()->active();
+    // Every write takes the registry's lock file first; a directory in its place fails it.
+    const std::string lock = workDir() + "/registry.reg.lock";
+    std::filesystem::remove(lock);
+    std::filesystem::create_directory(lock);
+    ClickTag(*terminal.canvas(), "PREF_FAHRENHEIT_BUTTON");
+    std::filesystem::remove(lock);
+
+    ASSERT_FALSE(dialogs.History().empty());
+    EXPECT_EQ(dialogs.History().back().kind, "error");
+    EXPECT_EQ(registry().GetDword(platform::kAppKey, "CelsiusFlag"), 1u);
+    EXPECT_TRUE(a.engine().Cooling->GetCelsiusFlag());
+    EXPECT_EQ(terminal.cooling().unitSet()->active(), unitBefore);
+    board::Session session(boardDir(), false);
+    const board::ZoneState held =
+        session.state().zones.at(static_cast<std::size_t>(*zoneA.temp->VornixID));
+    EXPECT_EQ(zoneA.low->SpinBox()->value(), held.low);
+    EXPECT_EQ(zoneA.all->SpinBox()->value(), held.allOn);
 }
 
 // What a preset leaves in the burn-in boxes is what Save and Reboot writes: with the

@@ -388,6 +388,28 @@ TEST_F(TerminalTuningTest, ApplyNowSetsTheClockOfAFreeModeBoardAndARefusalTakesN
     EXPECT_EQ(fsb.EntryText(), other);
 }
 
+// In German the front-side bus step "Default" reads "Standard", and choosing it selects the
+// board's default step.
+TEST_F(TerminalTuningTest, TheDefaultBusStepIsShownInTheUsersLanguage) {
+    SpeakGerman();
+    MakeBoard("DB75220B");
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    ShowTunePage(a, "BUS_TAB");
+    ui::CBox& fsb = *terminal.tuning().burnInCombo(tuning::FSB_FREQUENCY);
+    EXPECT_GE(fsb.Combo()->findText("Standard"), 0);
+    EXPECT_LT(fsb.Combo()->findText("Default"), 0);
+    const std::string other = OtherChoice(fsb);
+    ASSERT_NE(other, "Standard");
+    ASSERT_TRUE(ChooseInCombo(fsb, other));
+    ASSERT_NE(a.engine().BurnIn->GetfsbQuestionValue(), "Default");
+    ASSERT_TRUE(ChooseInCombo(fsb, "Standard"));
+    EXPECT_EQ(a.engine().BurnIn->GetfsbQuestionValue(), "Default");
+    for (const auto& shown : dialogs.History()) {
+        EXPECT_NE(shown.kind, "error") << shown.text;
+    }
+}
+
 // A board whose clock runs at its defaults cannot take burn-in clocks at once: Apply Now
 // says so and what Save and Reboot will do, and the board's clock stays as it was.
 TEST_F(TerminalTuningTest, ApplyNowOnABoardThatNeedsARestartSaysSo) {
