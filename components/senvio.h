@@ -52,3 +52,17 @@ QMON_COMPONENT_EXPORT int32_t GetPollingInterval(void);
 typedef int32_t (*GetPollingIntervalFn)(void);
 QMON_COMPONENT_EXPORT int32_t SetPollingInterval(int32_t interval);
 typedef int32_t (*SetPollingIntervalFn)(int32_t);
+
+/* Optional, looked up by name (a board may lack it): the name of a sensor, for boards that
+ * know what their sensors are called (the host board: the hwmon chip's stable key, such as
+ * "coretemp@/sys/devices/platform/coretemp.0", and the reading's label, such as
+ * "Package id 0"). Each text is copied with its terminating zero into a buffer of the given
+ * size. 0 on success; SENVIO_NAME_NO_SENSOR for a type or index without a sensor;
+ * SENVIO_NAME_BAD_ARGUMENT for a null buffer or a size below 1; SENVIO_NAME_TOO_SMALL when
+ * a text does not fit whole (a cut name is never returned; both buffers then hold ""). */
+#define SENVIO_NAME_NO_SENSOR 1
+#define SENVIO_NAME_BAD_ARGUMENT 2
+#define SENVIO_NAME_TOO_SMALL 3
+QMON_COMPONENT_EXPORT int32_t GetSensorName(int32_t type, int32_t index, char* chip,
+                                            int32_t chip_size, char* label, int32_t label_size);
+typedef int32_t (*GetSensorNameFn)(int32_t, int32_t, char*, int32_t, char*, int32_t);

@@ -1,0 +1,178 @@
+// Vornix on the host board: the fan outputs of the machine's hwmon chips, read side. The
+// controller's fans 0, 1 and 2 are the outputs with the roles processor fan (10), fan 3 of
+// the fan tray (11) and fan 1 (15, else fan 2, 16). The duty is pwmN (0-255), the mode
+// pwmN_enable: 1 manual, 0 full speed (reported as manual at duty 255), 2 and above the
+// chip's own automatic control. Changes go through fan_writer; what the hardware has no
+// counterpart for (zone limits and ranges, minimum duty, smoothing, the settings sequence)
+// answers QMON_STATUS_NOT_SUPPORTED.
+
+#include "components/vornix.h"
+
+#include "components/component_status.h"
+#include "host/components/fan_writer.h"
+#include "host/components/host_board.h"
+
+#include <optional>
+
+namespace {
+
+using qmon::host::HostBoard;
+using qmon::host::RunHostCall;
+using qmon::host::SensorEntry;
+
+// The fan output behind controller fan `fan`, or null.
+const SensorEntry* Output(HostBoard& board, int32_t fan) {
+    static constexpr int32_t kIds[3][2] = {{qmon::host::kIdProcessorFan, -1},
+                                           {qmon::host::kIdFan3, -1},
+                                           {qmon::host::kIdFan1, qmon::host::kIdFan2}};
+    if (fan < 0 || fan > 2) {
+        return nullptr;
+    }
+    const auto& entries = board.Readings().Table().Entries(qmon::host::kTypeFanOutput);
+    for (const int32_t id : kIds[fan]) {
+        for (const SensorEntry& e : entries) {
+            if (e.id == id) {
+                return &e;
+            }
+        }
+    }
+    return nullptr;
+}
+
+qmon::host::FanOutput WriterOutput(HostBoard& board, const SensorEntry& e) {
+    const auto& reading = board.Readings().Table().readings[e.reading];
+    return {reading.chip_key, reading.channel};
+}
+
+template <typename F> int32_t WithOutput(const char* call, int32_t fan, F&& body) {
+    return RunHostCall<int32_t>(call, QMON_STATUS_NOT_SUPPORTED, [&](HostBoard& board) {
+        const SensorEntry* e = Output(board, fan);
+        return e == nullptr ? QMON_STATUS_NOT_SUPPORTED : body(board, *e);
+    });
+}
+
+int32_t NotSupported() {
+    return QMON_STATUS_NOT_SUPPORTED;
+}
+
+} // namespace
+
+QMON_HOST_ATTACH
+
+int32_t SetZoneAssociation(int32_t, int32_t) {
+    return NotSupported();
+}
+
+int32_t SetManualMode(int32_t fan, int32_t flag) {
+    return WithOutput("SetManualMode", fan, [&](HostBoard& board, const SensorEntry& e) {
+        return qmon::host::WriteFanMode(WriterOutput(board, e), flag != 0);
+    });
+}
+
+int32_t GetManualMode(int32_t fan, int32_t* flag) {
+    if (flag == nullptr) {
+        return QMON_STATUS_NOT_SUPPORTED;
+    }
+    return WithOutput("GetManualMode", fan, [&](HostBoard& board, const SensorEntry& e) {
+        const auto mode = board.Readings().Mode(e.reading);
+        // An output without pwmN_enable is always under software control.
+        *flag = !mode || *mode <= 1 ? 1 : 0;
+        return 0;
+    });
+}
+
+int32_t GetCurrentPwmDuty(int32_t fan, uint8_t* duty) {
+    if (duty == nullptr) {
+        return QMON_STATUS_NOT_SUPPORTED;
+    }
+    return WithOutput("GetCurrentPwmDuty", fan, [&](HostBoard& board, const SensorEntry& e) {
+        const auto& r = board.Readings();
+        if (const auto mode = r.Mode(e.reading); mode && *mode == 0) {
+            *duty = 255; // full speed, whatever pwmN holds
+            return 0;
+        }
+        const auto value = r.Value(e.reading);
+        if (!value) {
+            return QMON_STATUS_NOT_SUPPORTED;
+        }
+        *duty = static_cast<uint8_t>(*value);
+        return 0;
+    });
+}
+
+int32_t SetCurrentPwmDuty(int32_t fan, uint8_t duty) {
+    return WithOutput("SetCurrentPwmDuty", fan, [&](HostBoard& board, const SensorEntry& e) {
+        return qmon::host::WriteFanDuty(WriterOutput(board, e), duty);
+    });
+}
+
+int32_t GetMinPWM(int32_t, uint32_t*) {
+    return NotSupported();
+}
+int32_t SetMinPWM(int32_t, int32_t) {
+    return NotSupported();
+}
+int32_t GetSmoothing(int32_t, double*) {
+    return NotSupported();
+}
+int32_t SetSmoothing(int32_t, double) {
+    return NotSupported();
+}
+int32_t GetMinOff(int32_t, int32_t*) {
+    return NotSupported();
+}
+int32_t SetMinOff(int32_t, int32_t) {
+    return NotSupported();
+}
+int32_t GetTempLimit(int32_t, int32_t*) {
+    return NotSupported();
+}
+int32_t SetTempLimit(int32_t, int32_t) {
+    return NotSupported();
+}
+int32_t GetAbsoluteLimit(int32_t, int32_t*) {
+    return NotSupported();
+}
+int32_t SetAbsoluteLimit(int32_t, int32_t) {
+    return NotSupported();
+}
+int32_t GetZoneRange(int32_t, double*) {
+    return NotSupported();
+}
+int32_t SetZoneRange(int32_t, double) {
+    return NotSupported();
+}
+
+int32_t GetStrayn6Attributes(int32_t* high_frequency_pwm, int32_t* chip_type, int32_t* enabled) {
+    // Not one of the board maker's monitor chips.
+    for (int32_t* out : {high_frequency_pwm, chip_type, enabled}) {
+        if (out != nullptr) {
+            *out = 0;
+        }
+    }
+    return NotSupported();
+}
+
+int32_t GetBmiBufferSize(int32_t* size) {
+    if (size != nullptr) {
+        *size = 0;
+    }
+    return NotSupported();
+}
+
+int32_t GetStrayn6BmiSequence(uint8_t*) {
+    return NotSupported();
+}
+
+int32_t GetLock(int32_t* flag) {
+    // Nothing on the host board locks a fan against the user.
+    if (flag == nullptr) {
+        return QMON_STATUS_NOT_SUPPORTED;
+    }
+    *flag = 0;
+    return 0;
+}
+
+float fnVornixVersion(void) {
+    return 1.0f;
+}
