@@ -1,7 +1,8 @@
 # Fails when a source file includes a header of a folder its folder may not depend on.
 # Dependencies point one way: app -> windows -> ui -> (engine, cooling, tuning, sysinfo) ->
-# components, platform; board, host and wmi stand on platform (and the components' C headers);
-# the fan helper stands on host's hwmon pieces.
+# components, platform; board and wmi stand on platform (and the components' C headers); host
+# on those and on board/sysinfo, whose system-information tree and calls it shares; the fan
+# helper stands on host's hwmon pieces.
 # Run with -DROOT=<source dir>.
 cmake_minimum_required(VERSION 3.25)
 set(allowed_platform platform)
@@ -11,7 +12,7 @@ set(allowed_engine engine sysinfo components platform)
 set(allowed_cooling cooling engine components platform)
 set(allowed_tuning tuning cooling engine sysinfo components platform)
 set(allowed_board board components platform)
-set(allowed_host host components platform)
+set(allowed_host host board components platform)
 set(allowed_helper helper host platform)
 set(allowed_wmi wmi platform)
 set(allowed_ui ui platform)

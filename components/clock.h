@@ -18,6 +18,12 @@ QMON_COMPONENT_EXPORT int32_t GetBaseFreq(double* fsb, double* pcie, double* pci
 QMON_COMPONENT_EXPORT int32_t SetRealTimeFreq(double fsb, double pcie, double pci);
 QMON_COMPONENT_EXPORT int32_t ClearResumeModeBit(void);
 
+/* Optional: the processor's own clock in MHz, from a board that reads it directly (the host
+ * board, from cpufreq) and has no clock generator to report. The program looks it up by
+ * name and, where it is missing, takes the first value of GetCurrentFreq. 0 on success. */
+QMON_COMPONENT_EXPORT int32_t GetProcessorFrequency(double* mhz);
+typedef int32_t (*ClockProcessorFreqFn)(double*);
+
 typedef int32_t (*ClockGetIntFn)(int32_t*);
 typedef int32_t (*ClockIndexedFreqFn)(int32_t, double*, double*, double*);
 typedef int32_t (*ClockGetFreqFn)(double*, double*, double*);

@@ -326,3 +326,68 @@ TEST(HostComponents, ANameThatDoesNotFitIsRefusedWhole) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HostComponents, ClockGivesTheFastestProcessorAndSetsNothing) {
+    TestDir cpuinfo_only;
+    cpuinfo_only.Write("proc/cpuinfo", "processor\t: 0\ncpu MHz\t\t: 2893.204\n\n"
+                                       "processor\t: 1\ncpu MHz\t\t: 3400.5\n\n");
+    struct Case {
+        std::string root;
+        std::int32_t status;
+        double mhz;
+    };
+    const Case cases[] = {
+        {kTrees + "/nct6798-coretemp", 0, 4100.0}, // cpufreq: the highest of four processors
+        {cpuinfo_only.str(), 0, 3400.5},           // no cpufreq: /proc/cpuinfo
+        {kTrees + "/k10temp-amdgpu", QMON_STATUS_NOT_SUPPORTED, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        ::setenv("QMON_SYSROOT", c.root.c_str(), 1);
+        const auto lib = qmon::platform::DynamicLibrary::Load(kLibraries + "/clock",
+                                                              QMON_COMPONENT_INTERFACE_VERSION);
+        const auto clock = qmon::components::ClockApi::Bind(lib);
+        const auto processor = lib.Function<ClockProcessorFreqFn>("GetProcessorFrequency");
+        ASSERT_NE(processor, nullptr);
+        double mhz = 0;
+        EXPECT_EQ(processor(&mhz), c.status);
+        EXPECT_EQ(mhz, c.mhz);
+        double fsb = 0, pcie = 0, pci = 0;
+        EXPECT_EQ(clock.GetCurrentFreq(&fsb, &pcie, &pci), QMON_STATUS_NOT_SUPPORTED);
+        EXPECT_EQ(clock.SetRealTimeFreq(200, 100, 33), QMON_STATUS_NOT_SUPPORTED);
+        ::unsetenv("QMON_SYSROOT");
+    }
+}
+
+TEST(HostComponents, SystemInformationComesFromTheMachinesDmi) {
+    ::setenv("QMON_SYSROOT", (kTrees + "/nct6798-coretemp").c_str(), 1);
+    const auto lib = qmon::platform::DynamicLibrary::Load(kLibraries + "/SystemInfoQMON",
+                                                          QMON_COMPONENT_INTERFACE_VERSION);
+    const auto api = qmon::components::SysInfoApi::Bind(lib);
+    QmonSysInfoNode* root = api.SysInfoCreate();
+    ::unsetenv("QMON_SYSROOT");
+    ASSERT_NE(root, nullptr);
+    const auto text = [&](QmonSysInfoNode* node, const char* name) {
+        QmonSysInfoValue value{};
+        char buffer[256];
+        std::uint32_t size = sizeof buffer;
+        const std::int32_t status = api.SysInfoChildValue(node, name, &value, buffer, &size);
+        return status == QMON_SYSINFO_OK && value.kind == QMON_SYSINFO_TEXT ? std::string(buffer)
+                                                                            : std::string("?");
+    };
+    QmonSysInfoValue board{};
+    ASSERT_EQ(api.SysInfoChildValue(root, "Baseboard", &board, nullptr, nullptr), QMON_SYSINFO_OK);
+    ASSERT_EQ(board.kind, QMON_SYSINFO_OBJECT);
+    EXPECT_EQ(text(board.object, "Manufacturer"), "Example Boards Ltd.");
+    EXPECT_EQ(text(board.object, "Product"), "Z790 EXAMPLE");
+    // Not in the tree (root-only on a real machine): unknown, not a failure.
+    EXPECT_EQ(text(board.object, "Serial Number"), "Unknown");
+    QmonSysInfoValue bios{};
+    ASSERT_EQ(api.SysInfoChildValue(root, "BIOS", &bios, nullptr, nullptr), QMON_SYSINFO_OK);
+    EXPECT_EQ(text(bios.object, "Version"), "1.20");
+    api.SysInfoRelease(root);
+}
+
+} // namespace
