@@ -224,6 +224,38 @@ TEST_F(FanTrayTest, AFailedModeSwitchIsReportedAndTheButtonsShowTheRealMode) {
     }
 }
 
+// The box names the fan as the tray does, says what happened and what to do, in the user's
+// language; the component's call and status go to the log only.
+TEST_F(FanTrayTest, ARefusedSwitchIsToldInTheUsersWordsAndLoggedWithItsStatus) {
+    const struct {
+        bool german;
+        const char* shown;
+    } cases[] = {
+        {false, "CPU FAN could not be switched to manual control.\n\nThe fan controller refused "
+                "the request. Please try again; if it keeps failing, restart the computer."},
+        {true, "CPU-LÜFTER konnte nicht auf manuelle Regelung umgestellt werden.\n\nDer "
+               "Lüfterregler hat die Anforderung abgelehnt. Bitte versuchen Sie es erneut; wenn es "
+               "weiterhin fehlschlägt, starten Sie den Computer neu."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.german ? "German" : "English");
+        if (c.german) {
+            SpeakGerman();
+        }
+        Application& a = StartOk();
+        SetFaults(boardDir(), "SetManualMode = 5\n");
+        ClickTag(*a.fanTray()->canvas(), "MANUAL_BUTTON");
+        SetFaults(boardDir(), "");
+        ASSERT_FALSE(dialogs.History().empty());
+        EXPECT_EQ(dialogs.History().back().text, c.shown);
+        const std::vector<std::string> lines = LogLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(),
+                  "INTERNAL_ERROR: The fan controller could not switch Fan 0 to manual (status 5)");
+        app.reset();
+    }
+}
+
 // However far the knob is dragged, the processor fan keeps the controller's minimum duty.
 TEST_F(FanTrayTest, TheProcessorFanNeverRunsBelowItsMinimum) {
     Application& a = StartOk();

@@ -103,6 +103,26 @@ TEST_F(StartupTest, AComponentThatFailsToLoadIsTheStageOneError) {
     EXPECT_EQ(lines[2], kExitLine);
 }
 
+// A count or an identifier the sensor library answers with its failure status makes no
+// sensors up: the start ends with the stage-one error, and the log says which call failed.
+TEST_F(StartupTest, ASensorCountOrIdentifierThatIsAFailureIsTheStageOneError) {
+    MakeBoard();
+    { board::Session session(boardDir(), false); }
+    for (const char* fault : {"GetSensorCount = 7\n", "IdentifySensor = 7\n"}) {
+        SCOPED_TRACE(fault);
+        platform::WriteFileAtomically(boardDir() + "/faults", fault);
+        const StartupResult result = Start();
+        EXPECT_FALSE(result.app);
+        ASSERT_FALSE(dialogs.History().empty());
+        EXPECT_EQ(dialogs.History().back().text,
+                  "An unexpected error occurred during initialization.");
+        const auto lines = LogLines();
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_NE(lines[1].find("The sensor library could not identify"), std::string::npos)
+            << lines[1];
+    }
+}
+
 TEST_F(StartupTest, AMissingSkinKeyIsTheStageTwoError) {
     const std::string cfg = platform::ReadWholeFile("QMON.cfg");
     std::filesystem::remove("QMON.cfg");
