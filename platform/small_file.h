@@ -9,8 +9,8 @@
 
 namespace qmon::platform {
 
-// The file's bytes, or nothing when it cannot be opened or read, or is longer than
-// `max_bytes`. Interrupted reads are resumed.
+// The file's bytes, or nothing when it cannot be opened or read, is not a regular file (a
+// FIFO is never waited on), or is longer than `max_bytes`. Interrupted reads are resumed.
 std::optional<std::string> ReadSmallFile(const std::string& path,
                                          std::size_t max_bytes = std::size_t{1} << 20);
 

@@ -1,50 +1,15 @@
 #include "host/hwmon/attribute.h"
 
-#include <cerrno>
+#include "platform/small_file.h"
+
 #include <charconv>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qmon::host {
 
 std::optional<std::string> ReadAttribute(const std::string& path) {
-    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the regular-file check
-    // then turns such a file away before any read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    // One byte more than allowed, so that an over-long file is seen as such.
-    std::string data(kMaxAttributeBytes + 1, '\0');
-    std::size_t used = 0;
-    bool ok = true;
-    while (used < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ok = false;
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (!ok || used > kMaxAttributeBytes) {
-        return std::nullopt;
-    }
-    data.resize(used);
-    if (!data.empty() && data.back() == '\n') {
-        data.pop_back();
+    auto data = platform::ReadSmallFile(path, kMaxAttributeBytes);
+    if (data && !data->empty() && data->back() == '\n') {
+        data->pop_back();
     }
     return data;
 }
