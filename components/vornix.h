@@ -38,6 +38,16 @@ QMON_COMPONENT_EXPORT int32_t GetStrayn6BmiSequence(uint8_t* buffer);
 QMON_COMPONENT_EXPORT int32_t GetLock(int32_t* flag);
 QMON_COMPONENT_EXPORT float fnVornixVersion(void);
 
+/* Optional, looked up by name (a board may lack it): why the fan controller's last change was
+ * refused, or why an output was given back without being asked (the host board: what its
+ * fan helper answered), in English with its terminating zero; "" when the last change was
+ * done. 0 on success; VORNIX_MESSAGE_BAD_ARGUMENT for a null buffer or a size below 1;
+ * VORNIX_MESSAGE_TOO_SMALL when the text does not fit whole (the buffer then holds ""). */
+#define VORNIX_MESSAGE_BAD_ARGUMENT 2
+#define VORNIX_MESSAGE_TOO_SMALL 3
+QMON_COMPONENT_EXPORT int32_t GetFanControlMessage(char* text, int32_t size);
+typedef int32_t (*GetFanControlMessageFn)(char*, int32_t);
+
 typedef int32_t (*VornixSetIntFn)(int32_t, int32_t);
 typedef int32_t (*VornixGetIntFn)(int32_t, int32_t*);
 typedef int32_t (*VornixGetByteFn)(int32_t, uint8_t*);

@@ -3,6 +3,7 @@
 #include "helper/protocol.h"
 
 #include <cstring>
+#include <string_view>
 #include <systemd/sd-bus.h>
 
 namespace qmon::helper {
@@ -34,7 +35,28 @@ int OnSignal(sd_bus_message* m, void* userdata, sd_bus_error*) {
     return 0;
 }
 
+bool StartsWith(const std::string& text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
 } // namespace
+
+bool ClientResult::Unreachable() const {
+    return StartsWith(error_name, "org.qmon.Helper1.Client.") ||
+           StartsWith(error_name, "org.freedesktop.DBus.Error.");
+}
+
+bool ClientResult::NotAuthorized() const {
+    return error_name == p::errors::kNotAuthorized;
+}
+
+bool ClientResult::WrongMode() const {
+    return error_name == p::errors::kWrongMode;
+}
+
+bool ClientResult::UnknownLease() const {
+    return error_name == p::errors::kUnknownLease;
+}
 
 HelperClient::HelperClient(std::string address, std::chrono::milliseconds beat)
     : address_(std::move(address)), beat_(beat), beater_([this] { BeatLoop(); }) {}
@@ -197,6 +219,47 @@ bool HelperClient::Holds(const std::string& chip, unsigned channel) {
     std::lock_guard lock(mutex_);
     ProcessLocked();
     return leases_.count({chip, channel}) != 0;
+}
+
+ClientResult HelperClient::ListOutputs(std::vector<ListedOutput>& outputs) {
+    std::lock_guard lock(mutex_);
+    outputs.clear();
+    ClientResult result;
+    if (!ConnectLocked(result)) {
+        return result;
+    }
+    sd_bus_message* call = nullptr;
+    sd_bus_message* reply = nullptr;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    int r = sd_bus_message_new_method_call(bus_, &call, p::kBusName, p::kObjectPath, p::kInterface,
+                                           p::kListOutputs.name);
+    if (r >= 0) {
+        r = sd_bus_call(bus_, call, kCallTimeoutUsec, &error, &reply);
+    }
+    if (r >= 0) {
+        r = sd_bus_message_enter_container(reply, 'a', "(susb)");
+    }
+    while (r >= 0) {
+        const char* chip = nullptr;
+        std::uint32_t channel = 0;
+        const char* label = nullptr;
+        int writable = 0;
+        r = sd_bus_message_read(reply, "(susb)", &chip, &channel, &label, &writable);
+        if (r <= 0) {
+            break;
+        }
+        outputs.push_back({chip, channel, label, writable != 0});
+    }
+    if (r < 0) {
+        outputs.clear();
+        result.error_name = error.name != nullptr ? error.name : kNotConnected;
+        result.message = error.message != nullptr ? error.message : std::strerror(-r);
+    }
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    sd_bus_message_unref(call);
+    ProcessLocked();
+    return result;
 }
 
 std::vector<std::string> HelperClient::TakeNotices() {

@@ -24,6 +24,14 @@ struct ClientResult {
     std::string error_name;
     std::string message;
     bool Ok() const { return error_name.empty(); }
+    // The helper never saw the call: no bus, no connection, no such name on the bus.
+    bool Unreachable() const;
+    // Polkit did not allow this client to change fans.
+    bool NotAuthorized() const;
+    // The output is under the chip's own control, so it takes no duty.
+    bool WrongMode() const;
+    // The helper does not know the lease (it was restarted, or gave the output back).
+    bool UnknownLease() const;
 };
 
 class HelperClient {
@@ -46,6 +54,14 @@ public:
     ClientResult SetMode(const std::string& chip, unsigned channel, bool manual);
     ClientResult Release(const std::string& chip, unsigned channel);
     bool Holds(const std::string& chip, unsigned channel);
+    // The outputs the helper offers; a refusal or an unreachable helper leaves `outputs` empty.
+    struct ListedOutput {
+        std::string chip;
+        unsigned channel = 0;
+        std::string label;
+        bool writable = false;
+    };
+    ClientResult ListOutputs(std::vector<ListedOutput>& outputs);
     // Why the helper gave an output back or raised its duty on its own, oldest first; taken
     // from the client (each reason is returned once).
     std::vector<std::string> TakeNotices();

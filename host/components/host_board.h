@@ -28,6 +28,7 @@ public:
     static HostBoard& Get();
 
     const LiveReadings& Readings() const { return readings_; }
+    LiveReadings& Readings() { return readings_; }
     std::chrono::milliseconds PollingInterval() const { return sampler_.Interval(); }
     void SetPollingInterval(std::chrono::milliseconds interval) { sampler_.SetInterval(interval); }
 

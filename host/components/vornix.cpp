@@ -2,9 +2,10 @@
 // controller's fans 0, 1 and 2 are the outputs with the roles processor fan (10), fan 3 of
 // the fan tray (11) and fan 1 (15, else fan 2, 16). The duty is pwmN (0-255), the mode
 // pwmN_enable: 1 manual, 0 full speed (reported as manual at duty 255), 2 and above the
-// chip's own automatic control. Changes go through fan_writer; what the hardware has no
-// counterpart for (zone limits and ranges, minimum duty, smoothing, the settings sequence)
-// answers QMON_STATUS_NOT_SUPPORTED.
+// chip's own automatic control. Changes go through fan_writer (qmon-helper) and the output is
+// read again right after, so the next call reports what the chip holds; what the hardware
+// has no counterpart for (zone limits and ranges, minimum duty, smoothing, the settings
+// sequence) answers QMON_STATUS_NOT_SUPPORTED.
 
 #include "components/vornix.h"
 
@@ -12,7 +13,9 @@
 #include "host/components/fan_writer.h"
 #include "host/components/host_board.h"
 
+#include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,13 @@ qmon::host::FanOutput WriterOutput(HostBoard& board, const SensorEntry& e) {
     return {reading.chip_key, reading.channel};
 }
 
+// Runs a change through the writer, then reads the output again whatever the answer.
+template <typename F> int32_t Change(HostBoard& board, const SensorEntry& e, F&& write) {
+    const int32_t status = write(qmon::host::FanWriter::Get(), WriterOutput(board, e));
+    board.Readings().UpdateOutput(e.reading);
+    return status;
+}
+
 template <typename F> int32_t WithOutput(const char* call, int32_t fan, F&& body) {
     return RunHostCall<int32_t>(call, QMON_STATUS_NOT_SUPPORTED, [&](HostBoard& board) {
         const SensorEntry* e = Output(board, fan);
@@ -65,7 +75,9 @@ int32_t SetZoneAssociation(int32_t, int32_t) {
 
 int32_t SetManualMode(int32_t fan, int32_t flag) {
     return WithOutput("SetManualMode", fan, [&](HostBoard& board, const SensorEntry& e) {
-        return qmon::host::WriteFanMode(WriterOutput(board, e), flag != 0);
+        return Change(board, e, [&](qmon::host::FanWriter& writer, const auto& output) {
+            return writer.WriteMode(output, flag != 0);
+        });
     });
 }
 
@@ -102,7 +114,9 @@ int32_t GetCurrentPwmDuty(int32_t fan, uint8_t* duty) {
 
 int32_t SetCurrentPwmDuty(int32_t fan, uint8_t duty) {
     return WithOutput("SetCurrentPwmDuty", fan, [&](HostBoard& board, const SensorEntry& e) {
-        return qmon::host::WriteFanDuty(WriterOutput(board, e), duty);
+        return Change(board, e, [&](qmon::host::FanWriter& writer, const auto& output) {
+            return writer.WriteDuty(output, duty);
+        });
     });
 }
 
@@ -165,12 +179,37 @@ int32_t GetStrayn6BmiSequence(uint8_t*) {
 }
 
 int32_t GetLock(int32_t* flag) {
-    // Nothing on the host board locks a fan against the user.
+    // Locked (read-only) unless qmon-helper can change one of the controller's outputs.
     if (flag == nullptr) {
         return QMON_STATUS_NOT_SUPPORTED;
     }
-    *flag = 0;
-    return 0;
+    *flag = 1;
+    return RunHostCall<int32_t>("GetLock", 0, [&](HostBoard& board) {
+        std::vector<qmon::host::FanOutput> outputs;
+        for (int32_t fan = 0; fan < 3; ++fan) {
+            if (const SensorEntry* e = Output(board, fan)) {
+                outputs.push_back(WriterOutput(board, *e));
+            }
+        }
+        *flag = !outputs.empty() && qmon::host::FanWriter::Get().CanWrite(outputs) ? 0 : 1;
+        return 0;
+    });
+}
+
+int32_t GetFanControlMessage(char* text, int32_t size) {
+    if (text == nullptr || size < 1) {
+        return VORNIX_MESSAGE_BAD_ARGUMENT;
+    }
+    text[0] = '\0';
+    return RunHostCall<int32_t>(
+        "GetFanControlMessage", VORNIX_MESSAGE_BAD_ARGUMENT, [&](HostBoard&) {
+            const std::string message = qmon::host::FanWriter::Get().Message();
+            if (message.size() >= static_cast<std::size_t>(size)) {
+                return VORNIX_MESSAGE_TOO_SMALL;
+            }
+            std::memcpy(text, message.c_str(), message.size() + 1);
+            return 0;
+        });
 }
 
 float fnVornixVersion(void) {

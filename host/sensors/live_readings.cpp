@@ -96,6 +96,7 @@ void LiveReadings::Relocate(std::vector<Chip*>& lost, std::vector<Sample>& sampl
 }
 
 void LiveReadings::Update() {
+    std::lock_guard pass(pass_mutex_);
     std::vector<Sample> samples;
     {
         std::lock_guard lock(mutex_);
@@ -124,6 +125,26 @@ void LiveReadings::Update() {
     std::lock_guard lock(mutex_);
     samples_ = std::move(samples);
     dirs_ = std::move(dirs);
+}
+
+void LiveReadings::UpdateOutput(std::size_t reading) {
+    std::lock_guard pass(pass_mutex_);
+    if (reading >= table_.readings.size()) {
+        return;
+    }
+    const ChipReading& r = table_.readings[reading];
+    if (r.family->kind != ReadingKind::Duty) {
+        return;
+    }
+    const std::string dir = ChipDirectory(reading);
+    if (dir.empty()) {
+        return; // the chip is gone; a pass finds it again
+    }
+    const auto raw = ReadIntegerAttribute(dir + "/" + r.InputAttribute());
+    const auto mode = ReadIntegerAttribute(dir + "/" + r.Attribute("_enable"));
+    std::lock_guard lock(mutex_);
+    samples_[reading].value = raw ? ConvertRaw(*r.family, *raw) : std::nullopt;
+    samples_[reading].mode = mode;
 }
 
 std::optional<double> LiveReadings::Value(std::size_t reading) const {

@@ -5,7 +5,7 @@
 // a resume) leaves its readings without value until a later pass finds its key again, in
 // whatever hwmonN directory it has then.
 //
-// Threads: Update() from one thread at a time; the getters from any thread.
+// Threads: any call from any thread; passes and single re-reads take turns.
 
 #include "host/sensors/sensor_table.h"
 
@@ -29,6 +29,9 @@ public:
 
     // One pass over every value file, and over the thresholds of a chip seen again.
     void Update();
+    // Reads a fan output's duty and mode again at once (after a write, so that the getters
+    // give what the chip holds now, not what the last pass saw). Other readings: nothing.
+    void UpdateOutput(std::size_t reading);
 
     // The reading's value in its family's unit (°C, rpm, V, 0-255); nothing when the last
     // pass could not read it or it was out of range.
@@ -67,6 +70,8 @@ private:
     std::chrono::milliseconds search_interval_;
     std::optional<std::chrono::steady_clock::time_point> last_search_;
 
+    std::mutex pass_mutex_; // one pass or re-read at a time: a slower pass never overwrites
+                            // a newer re-read
     mutable std::mutex mutex_;
     std::vector<Sample> samples_;
     std::vector<std::string> dirs_; // per reading, for ChipDirectory()
