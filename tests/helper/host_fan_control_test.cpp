@@ -9,6 +9,7 @@
 #include "helper_harness.h"
 #include "platform/dynamic_library.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
@@ -144,6 +145,30 @@ TEST(HostFanControl, ManualAndDutyReachTheTreeAndAreReadBackAsItHoldsThem) {
     EXPECT_EQ(Changed(before, world.SysSnapshot()), std::vector<std::string>{});
     EXPECT_EQ(world.Attribute("pwm2_enable"), "5");
     EXPECT_EQ(world.Attribute("pwm2"), "153");
+}
+
+// A helper that was killed and started again (it put the output back from its saved file)
+// no longer knows the library's lease: the next change claims the output afresh.
+TEST(HostFanControl, AfterTheHelperRestartedTheNextChangeClaimsTheOutputAgain) {
+    HelperWorld world(Polkit::Allows);
+    world.StartHelper();
+    const auto before = world.SysSnapshot();
+    HostFans fans(world, world.Address());
+    ASSERT_EQ(fans.api.SetManualMode(kFan1, 1), 0) << fans.Message();
+    ASSERT_EQ(world.Attribute("pwm1_enable"), "1");
+
+    world.Helper().Signal(SIGKILL);
+    ASSERT_TRUE(world.Helper().Wait().has_value());
+    world.StartHelper();
+    ASSERT_TRUE(WaitUntil([&] { return world.Attribute("pwm1_enable") == "5"; }));
+    // The new helper answers on the bus.
+    ASSERT_TRUE(WaitUntil([&] { return !Client(world.Address()).ListOutputs().empty(); }));
+
+    EXPECT_EQ(fans.api.SetManualMode(kFan1, 1), 0) << fans.Message();
+    EXPECT_EQ(world.Attribute("pwm1_enable"), "1");
+    EXPECT_EQ(fans.Manual(kFan1), 1);
+    fans.Unload();
+    EXPECT_EQ(Changed(before, world.SysSnapshot()), std::vector<std::string>{});
 }
 
 // Each way fan control can be unavailable: every change refused with a reason, the tree as it
