@@ -2,7 +2,10 @@
 # The Debian packages that scripts/package.sh made, checked as a user would meet them:
 #   - their file lists hold the program, its boards, skin, help and catalogs, the desktop
 #     files and the library, and nothing of a source install;
-#   - the desktop entry and the AppStream data pass their validators;
+#   - the desktop entry and the AppStream data pass their validators; the helper's polkit
+#     policy is well-formed XML and its bus policy lets root, and no one else, own its name
+#     on a bus of the test's own; installed, its unit passes systemd-analyze verify (where
+#     there is one);
 #   - installed with apt into a throw-away copy of this machine (overlays over /usr, /etc and
 #     /var in a mount namespace of its own), the machine's registry gets the installer's
 #     values with the host board, and a value already there is kept, also on reinstall;
@@ -49,6 +52,7 @@ if [ "${QMON_PACKAGE_TEST_STAGE:-}" != inside ]; then
     qmon_deb=$(deb qmon)
     lib_deb=$(deb libwendry1)
     dev_deb=$(deb libwendry-dev)
+    helper_deb=$(deb qmon-helper)
 
     checkpoint
     # File lists.
@@ -78,9 +82,18 @@ if [ "${QMON_PACKAGE_TEST_STAGE:-}" != inside ]; then
         expect_in qmon "$qmon_files" "/usr/share/icons/hicolor/${size}x${size}/apps/org.qmon.qmon.png"
     done
     # What the build tree holds is packaged too.
-    if [ -n "$(find "$source_dir/build" -maxdepth 3 -type f -name qmon-sensors -perm -u+x)" ]; then
-        expect_in qmon "$qmon_files" /usr/bin/qmon-sensors /usr/lib/qmon/qmon-sensors \
-            /usr/share/man/man1/qmon-sensors.1.gz
+    expect_in qmon "$qmon_files" /usr/bin/qmon-sensors /usr/lib/qmon/qmon-sensors \
+        /usr/lib/qmon/host/Senvio.so /usr/lib/qmon/host/Vornix.so \
+        /usr/share/man/man1/qmon-sensors.1.gz
+    helper_files=$(contents "$helper_deb")
+    expect_in qmon-helper "$helper_files" /usr/libexec/qmon/qmon-helper \
+        /lib/systemd/system/qmon-helper.service \
+        /usr/share/dbus-1/system-services/org.qmon.Helper1.service \
+        /usr/share/dbus-1/system.d/org.qmon.Helper1.conf \
+        /usr/share/polkit-1/actions/org.qmon.fan-control.policy \
+        /usr/share/doc/qmon-helper/copyright
+    if grep -E 'qmon-helper|/dbus-1/|/polkit-1/|/systemd/' <<<"$qmon_files"; then
+        fail "qmon holds the helper's files (above), which are qmon-helper's"
     fi
     expect_in libwendry1 "$(contents "$lib_deb")" /usr/lib/x86_64-linux-gnu/libWendry.so.1
     expect_in libwendry-dev "$(contents "$dev_deb")" /usr/include/Wendry.h \
@@ -94,9 +107,29 @@ if [ "${QMON_PACKAGE_TEST_STAGE:-}" != inside ]; then
     for need in xdg-utils libqt6widgets6 libc6; do
         grep -q "\b$need\b" <<<"$depends" || fail "qmon does not depend on $need: $depends"
     done
-    dpkg-deb --ctrl-tarfile "$lib_deb" | tar -t | grep -qx './symbols' ||
+    grep -q '\bqmon-helper\b' <<<"$(dpkg-deb -f "$qmon_deb" Recommends)" ||
+        fail "qmon does not recommend qmon-helper"
+    helper_depends=$(dpkg-deb -f "$helper_deb" Depends)
+    for need in libsystemd0 libc6 polkitd dbus-system-bus; do
+        grep -q "\b$need\b" <<<"$helper_depends" ||
+            fail "qmon-helper does not depend on $need: $helper_depends"
+    done
+    # (grep reads the whole list: an early exit would fail tar, and the pipe, with SIGPIPE.)
+    dpkg-deb --ctrl-tarfile "$lib_deb" | tar -t | grep -x './symbols' >/dev/null ||
         fail "libwendry1 has no symbols file"
-    ok "file lists and dependencies"
+    # The helper's maintainer scripts: systemd reloads its units on every change and an
+    # upgrade restarts a running helper, but nothing starts it (the bus does when qmon calls).
+    helper_postinst=$(dpkg-deb -I "$helper_deb" postinst 2>/dev/null || true)
+    grep -q 'daemon-reload' <<<"$helper_postinst" || fail "qmon-helper's postinst reloads no units"
+    grep -q 'try-restart' <<<"$helper_postinst" ||
+        fail "qmon-helper's postinst does not restart a running helper on upgrade"
+    if grep -Eq 'deb-systemd-invoke (start|restart)|systemctl (start|enable)' <<<"$helper_postinst"; then
+        fail "qmon-helper's postinst starts or enables the helper: $helper_postinst"
+    fi
+    grep -q 'deb-systemd-invoke stop qmon-helper.service' \
+        <<<"$(dpkg-deb -I "$helper_deb" prerm 2>/dev/null || true)" ||
+        fail "qmon-helper's prerm does not stop the helper on removal"
+    ok "file lists, dependencies and maintainer scripts"
 
     checkpoint
     # Validators, on the files as packaged.
@@ -107,6 +140,18 @@ if [ "${QMON_PACKAGE_TEST_STAGE:-}" != inside ]; then
         fail "desktop-file-validate"
     appstreamcli validate --no-net "$extracted/usr/share/metainfo/org.qmon.qmon.metainfo.xml" ||
         fail "appstreamcli validate"
+    dpkg-deb -x "$helper_deb" "$extracted"
+    unit="$extracted/lib/systemd/system/qmon-helper.service"
+    grep -qx "ExecStart=/usr/libexec/qmon/qmon-helper" "$unit" ||
+        fail "the unit does not start the packaged helper: $(grep ExecStart "$unit")"
+    grep -qx "SystemdService=qmon-helper.service" \
+        "$extracted/usr/share/dbus-1/system-services/org.qmon.Helper1.service" ||
+        fail "the bus activation file does not name the unit"
+    python3 "$source_dir/tests/dist/check_helper_policies.py" \
+        "$extracted/usr/share/polkit-1/actions/org.qmon.fan-control.policy" \
+        "$extracted/usr/share/dbus-1/system.d/org.qmon.Helper1.conf" || fail "the helper's policies"
+    bash "$source_dir/tests/dist/helper_bus_owner_test.sh" \
+        "$extracted/usr/share/dbus-1/system.d/org.qmon.Helper1.conf" || fail "the helper's bus policy"
     ok "validators"
 
     # The installing part runs again in a throw-away copy of the machine.
@@ -147,6 +192,7 @@ fi
 qmon_deb=$(deb qmon)
 lib_deb=$(deb libwendry1)
 dev_deb=$(deb libwendry-dev)
+helper_deb=$(deb qmon-helper)
 app_key='[HKEY_LOCAL_MACHINE\SOFTWARE\Orvane\Orvane(R) Halvoria]'
 
 checkpoint
@@ -159,7 +205,7 @@ echo "kept" >/var/lib/qmon/notes.txt
 
 # What the README tells a user to run.
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-    "$qmon_deb" "$lib_deb" "$dev_deb" >"$scratch/apt.log" 2>&1 || {
+    "$qmon_deb" "$helper_deb" "$lib_deb" "$dev_deb" >"$scratch/apt.log" 2>&1 || {
     cat "$scratch/apt.log" >&2
     fail "apt-get install of the packages"
     finish
@@ -173,6 +219,16 @@ dpkg -i "$qmon_deb" >/dev/null
 [ "$(cat /var/lib/qmon/registry.reg)" = "$registry" ] ||
     fail "a reinstall changed the machine's registry: $(cat /var/lib/qmon/registry.reg)"
 ok "install: the machine's registry gets the installer's values and keeps the one there"
+
+checkpoint
+# The helper's unit as installed, with the units it needs (the system bus's) beside it.
+if command -v systemd-analyze >/dev/null; then
+    systemd-analyze verify /lib/systemd/system/qmon-helper.service >"$scratch/verify.log" 2>&1 ||
+        fail "systemd-analyze verify qmon-helper.service: $(cat "$scratch/verify.log")"
+    ok "systemd-analyze verify: the installed helper's unit"
+else
+    echo "note: no systemd-analyze here; the helper's unit is not verified"
+fi
 
 checkpoint
 # The library through its pkg-config file.
@@ -274,13 +330,15 @@ done
 
 checkpoint
 # Purge: nothing of the packages stays but what others made.
-packaged_paths=$( (dpkg -L qmon; dpkg -L libwendry1; dpkg -L libwendry-dev) | sort -u)
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq qmon libwendry1 libwendry-dev \
+packaged_paths=$( (dpkg -L qmon; dpkg -L qmon-helper; dpkg -L libwendry1; dpkg -L libwendry-dev) |
+    sort -u)
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq qmon qmon-helper libwendry1 libwendry-dev \
     >"$scratch/purge.log" 2>&1 || fail "apt-get purge: $(cat "$scratch/purge.log")"
 while read -r path; do
     [ -n "$path" ] || continue
     # Folders the system shares with other packages stay.
-    case "$path" in /.) continue ;; /usr | /usr/*) [ -d "$path" ] && [ ! -L "$path" ] &&
+    # (/lib is the system's link to usr/lib on a merged /usr.)
+    case "$path" in /. | /lib) continue ;; /usr | /usr/* | /lib/*) [ -d "$path" ] && [ ! -L "$path" ] &&
         [ -n "$(dpkg -S "$path" 2>/dev/null)" ] && continue ;; esac
     if [ -e "$path" ] || [ -L "$path" ]; then
         fail "left after purge: $path"
@@ -293,8 +351,9 @@ done
 [ "$(ls -A /var/lib/qmon)" = notes.txt ] ||
     fail "/var/lib/qmon after purge holds: $(ls -A /var/lib/qmon)"
 [ -f "$user_registry" ] || fail "the purge removed the user's own registry"
-if dpkg-query -W -f='${Status}\n' qmon libwendry1 libwendry-dev 2>/dev/null | grep -q 'installed\|config'; then
-    fail "dpkg still knows the packages: $(dpkg-query -W -f='${Package} ${Status}\n' qmon libwendry1 libwendry-dev)"
+if dpkg-query -W -f='${Status}\n' qmon qmon-helper libwendry1 libwendry-dev 2>/dev/null |
+    grep -q 'installed\|config'; then
+    fail "dpkg still knows the packages: $(dpkg-query -W -f='${Package} ${Status}\n' qmon qmon-helper libwendry1 libwendry-dev)"
 fi
 ok "purge: nothing left but the user's files"
 
