@@ -11,7 +11,7 @@ class Binder {
 public:
     explicit Binder(const platform::DynamicLibrary& lib) : lib_(lib) {
         if (lib_.IsNull()) {
-            throw Error(ERROR_DLL_LOAD,
+            throw Error(error_kind::kDllLoad,
                         "cannot bind the calls of an unloaded library " + lib_.Path());
         }
     }
@@ -19,7 +19,7 @@ public:
     template <typename Fn> void operator()(Fn& slot, const char* name) const {
         slot = lib_.Function<Fn>(name);
         if (slot == nullptr) {
-            throw Error(ERROR_DLL_LOAD, lib_.Path() + " does not export " + name);
+            throw Error(error_kind::kDllLoad, lib_.Path() + " does not export " + name);
         }
     }
 

@@ -23,7 +23,7 @@ namespace {
 
 void RequireAllCalls(const components::VornixApi& api) {
     if (!api.Complete()) {
-        throw Error(engine::INTERNAL_ERROR, "The fan controller's call table is incomplete");
+        throw Error(error_kind::kInternal, "The fan controller's call table is incomplete");
     }
 }
 
@@ -59,7 +59,7 @@ std::string Key(const char* name, std::int32_t sensor_id) {
 std::int32_t CountSensors(const Sensors& sensors, std::int32_t type, const char* what) {
     const std::int32_t count = Accepted(sensors.GetSensorCount(type));
     if (count < 0 || count > kMaxSensorsOfAType) {
-        throw UserError(engine::INTERNAL_ERROR,
+        throw UserError(error_kind::kInternal,
                         std::string("The sensor library could not count the ") + what +
                             " sensors (answer " + std::to_string(count) + ")",
                         _("The board's sensors could not be identified."));
@@ -76,7 +76,7 @@ template <typename T> void RequireIdentified(const std::vector<T*>& sensors, con
     const std::int32_t first = sensors.front()->SensorID;
     if (std::all_of(sensors.begin(), sensors.end(),
                     [first](const T* sensor) { return sensor->SensorID == first; })) {
-        throw UserError(engine::INTERNAL_ERROR,
+        throw UserError(error_kind::kInternal,
                         std::string("The sensor library could not identify the ") + what +
                             " sensors (every one answered " + std::to_string(first) + ")",
                         _("The board's sensors could not be identified."));
@@ -137,7 +137,7 @@ std::shared_ptr<Cooling> Cooling::Load(CoolingHost& host, const components::DllL
                                        platform::Registry& registry) {
     platform::DynamicLibrary library = loader.LoadVornixDLL();
     if (library.IsNull()) {
-        throw Error(ERROR_DLL_LOAD, "Vornix Module not loaded");
+        throw Error(error_kind::kDllLoad, "Vornix Module not loaded");
     }
     const components::VornixApi vornix = components::VornixApi::Bind(library);
     Sensors sensors = Sensors::Load(loader);
@@ -320,7 +320,7 @@ int Cooling::GetStrayn6Type() {
 void Cooling::SetFanRedetect() {
     const std::int32_t status = sensors_.QueueFanRedetect();
     if (status != 0) {
-        throw UserError(engine::INTERNAL_ERROR,
+        throw UserError(error_kind::kInternal,
                         "The sensor library could not queue the fan redetection (status " +
                             std::to_string(status) + ")",
                         _("The fans could not be set to be redetected; nothing will change at "
@@ -597,8 +597,8 @@ std::vector<std::uint8_t> Cooling::ReadSettingsSequence() const {
     std::int32_t size = 0;
     RequireSuccess(vornix_.GetBmiBufferSize(&size), "report the size of its settings sequence");
     if (size <= 0 || size > kMaxSettingsSequenceSize) {
-        throw Error(engine::INTERNAL_ERROR, "The fan controller reported a settings sequence of " +
-                                                std::to_string(size) + " bytes");
+        throw Error(error_kind::kInternal, "The fan controller reported a settings sequence of " +
+                                               std::to_string(size) + " bytes");
     }
     std::vector<std::uint8_t> sequence(static_cast<std::size_t>(size), 0);
     RequireSuccess(vornix_.GetStrayn6BmiSequence(sequence.data()), "give its settings sequence");
@@ -624,7 +624,7 @@ void Cooling::SaveAndReboot() {
         QUILM_ATTR_NON_VOLATILE | QUILM_ATTR_BOOTSERVICE_ACCESS | QUILM_ATTR_RUNTIME_ACCESS,
         static_cast<std::uint32_t>(sequence.size()), sequence.data());
     if (status != 0) {
-        throw Error(engine::INTERNAL_ERROR,
+        throw Error(error_kind::kInternal,
                     "Not able to set Larkmoor BMI Data information to the Torvel DLL");
     }
 }

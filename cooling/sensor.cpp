@@ -21,7 +21,7 @@ void RequireSuccess(std::int32_t status, const std::string& what, const std::str
     if (status != 0) {
         const std::string told =
             shown.empty() ? _("The fan controller did not carry out a request.") : shown;
-        throw UserError(engine::INTERNAL_ERROR,
+        throw UserError(error_kind::kInternal,
                         "The fan controller could not " + what + " (status " +
                             std::to_string(status) + ")",
                         told + "\n\n" + ControllerAdvice());
@@ -36,7 +36,7 @@ std::int32_t Identify(const Sensors& sensors, std::int32_t type, std::int32_t in
                       const std::string& name) {
     const std::int32_t id = Accepted(sensors.IdentifySensor(type, index));
     if (id < 0) {
-        throw UserError(engine::INTERNAL_ERROR,
+        throw UserError(error_kind::kInternal,
                         "The sensor library could not identify " + name + " (answer " +
                             std::to_string(id) + ")",
                         _("The board's sensors could not be identified.") + "\n\n" +

@@ -30,7 +30,7 @@ Sensors::Sensors(const components::SenvioApi& api, platform::DynamicLibrary libr
 Sensors Sensors::Load(const components::DllLoader& loader) {
     platform::DynamicLibrary library = loader.LoadSenvio();
     if (library.IsNull()) {
-        throw Error(ERROR_DLL_LOAD, "Sensor DLL Module not loaded");
+        throw Error(error_kind::kDllLoad, "Sensor DLL Module not loaded");
     }
     const components::SenvioApi api = components::SenvioApi::Bind(library);
     return Sensors(api, std::move(library));

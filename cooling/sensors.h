@@ -5,6 +5,7 @@
 // may be used from several threads at once; the library accepts concurrent calls.
 
 #include "components/component_apis.h"
+#include "components/senvio.h"
 #include "cooling/number.h"
 #include "platform/dynamic_library.h"
 
@@ -19,10 +20,11 @@ namespace qmon::cooling {
 
 class Sensors {
 public:
-    static constexpr std::int32_t SENSOR_TYPE_TEMP = 0;
-    static constexpr std::int32_t SENSOR_TYPE_VOLT = 1;
-    static constexpr std::int32_t SENSOR_TYPE_FAN = 2;
-    static constexpr std::int32_t SENSOR_TYPE_VFAN = 4;
+    // The library's own type codes (components/senvio.h) under the names the core uses.
+    static constexpr std::int32_t SENSOR_TYPE_TEMP = SENVIO_TYPE_TEMPERATURE;
+    static constexpr std::int32_t SENSOR_TYPE_VOLT = SENVIO_TYPE_VOLTAGE;
+    static constexpr std::int32_t SENSOR_TYPE_FAN = SENVIO_TYPE_FAN_TACH;
+    static constexpr std::int32_t SENSOR_TYPE_VFAN = SENVIO_TYPE_FAN_CONTROLLED;
     static constexpr std::int32_t SENSOR_TYPES_LIST[] = {SENSOR_TYPE_TEMP, SENSOR_TYPE_FAN,
                                                          SENSOR_TYPE_VFAN, SENSOR_TYPE_VOLT};
     // Result of a successful SetPollingInterval.

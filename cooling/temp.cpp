@@ -30,7 +30,7 @@ bool IsOffsetKind(int kind) {
     if (kind == TEMP_TYPE_OFFSET) {
         return true;
     }
-    throw Error(engine::INTERNAL_ERROR, "Unknown temperature kind " + std::to_string(kind));
+    throw Error(error_kind::kInternal, "Unknown temperature kind " + std::to_string(kind));
 }
 
 } // namespace
@@ -166,8 +166,8 @@ std::optional<Number> TableZoneRange(Number celsius_range) {
 void Temp::SetTempRangeCelsius(Number range) {
     const std::optional<Number> entry = TableZoneRange(range);
     if (!entry) {
-        throw Error(engine::INTERNAL_ERROR, "The range " + range.ToString() + " of " + Name +
-                                                " is not one the fan controller offers");
+        throw Error(error_kind::kInternal, "The range " + range.ToString() + " of " + Name +
+                                               " is not one the fan controller offers");
     }
     SendRange(entry->AsDouble());
 }

@@ -28,7 +28,7 @@ template <typename T> T ParseNumber(const std::string& text, const char* what) {
     const char* last = text.data() + end_pos;
     const auto [end, ec] = std::from_chars(first, last, value);
     if (first == last || ec != std::errc() || end != last) {
-        throw Error(INTERNAL_ERROR,
+        throw Error(error_kind::kInternal,
                     std::string(what) + ": the option text \"" + text + "\" is not a number");
     }
     return value;
@@ -77,7 +77,7 @@ void CMOS::FetchRecord(Uqi uqi, std::vector<std::uint8_t>& buffer) const {
                                static_cast<std::uint8_t>(uqi >> 8), 0, 0};
     if (Torvel.GetTorvelQuestionData == nullptr ||
         Torvel.GetTorvelQuestionData(GET_SPECIFIED_UQI, request, buffer.data(), language, 0) != 0) {
-        throw Error(INTERNAL_ERROR, kStoreError);
+        throw Error(error_kind::kInternal, kStoreError);
     }
 }
 

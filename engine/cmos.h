@@ -64,9 +64,8 @@ public:
     bool IsRebootNeeded() const;
     // Every question of QMON_UQIList takes its default as GUI value.
     void RestoreDefaults();
-    // Both make no change: chosen values stay pending until they are saved.
+    // Makes no change: chosen values stay pending until they are saved.
     void CancelChanges() {}
-    void SaveAndReboot() {}
 
     // Memory timings from the current (GUI) values. The text-based ones throw
     // qmon::Error("INTERNAL_ERROR", ...) when the current option text is not a number.

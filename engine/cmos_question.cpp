@@ -41,7 +41,7 @@ constexpr std::size_t kHelpTextSize = 1024;
 constexpr std::size_t kGuidSize = 16;
 
 [[noreturn]] void Malformed(const std::string& why) {
-    throw Error(INTERNAL_ERROR, "Malformed setup question record: " + why);
+    throw Error(error_kind::kInternal, "Malformed setup question record: " + why);
 }
 
 std::vector<std::uint8_t> Copy(const ByteReader& reader, std::size_t offset, std::size_t count,
@@ -217,7 +217,7 @@ CMOSQuestion* CMOSQuestionDictionaries::Find(Uqi uqi) const {
 CMOSQuestion& CMOSQuestionDictionaries::At(Uqi uqi) const {
     CMOSQuestion* question = Find(uqi);
     if (question == nullptr) {
-        throw Error(INTERNAL_ERROR, "No setup question with UQI " + std::to_string(uqi));
+        throw Error(error_kind::kInternal, "No setup question with UQI " + std::to_string(uqi));
     }
     return *question;
 }

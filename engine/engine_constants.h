@@ -31,6 +31,13 @@ inline constexpr int RESTORE_DEFAULTS = 0;
 // Save kind for the user's changes (companion rules applied).
 inline constexpr int STANDARD_SAVE = 1;
 
+// What a Save and Reboot did when it returns.
+enum class SaveOutcome {
+    kNothingToSave, // no pending change: nothing was asked or written
+    kDeclined,      // the user said no: nothing was written
+    kSaved,         // saved and restarted; the exit the caller gave returned
+};
+
 // Temperature kinds of the zone-limit operations.
 inline constexpr int TEMP_TYPE_ABSOLUTE = 0;
 inline constexpr int TEMP_TYPE_OFFSET = 1;
@@ -45,12 +52,9 @@ inline constexpr std::uint32_t UNLOCKED_MASK = 2;
 inline constexpr std::uint32_t ARDANE_MASK = 4;
 inline constexpr std::uint32_t BRESSEL_MASK = 8;
 
-// Error kinds raised by the engine and the models.
-inline constexpr const char* INTERNAL_ERROR = qmon::error_kind::kInternal;
-// The error kind of a restart the setup-question store refused.
-inline constexpr const char* kRebootFailed = "REBOOT_FAILED";
 // The status Reboot reports when the store has no restart call at all.
 inline constexpr std::int32_t kStatusNoRebootCall = -1;
-inline constexpr const char* GET_FREQUENCY_ERROR = "GET_FREQUENCY_ERROR";
+
+// Error kinds are qmon::error_kind (platform/error.h).
 
 } // namespace qmon::engine

@@ -11,7 +11,6 @@ namespace qmon::engine {
 void QMONEngine::Save(int kind) {
     FirmwareSaveTarget target;
     target.question = [this](Uqi uqi) -> CMOSQuestion& { return CMOS->Question(uqi); };
-    target.cmos_save_and_reboot = [this] { CMOS->SaveAndReboot(); };
     target.QuestionValueList = &QuestionValueList;
     target.QuestionValueSize = QuestionValueSize;
     target.SetupAccess = &SetupAccess;
@@ -22,10 +21,14 @@ void QMONEngine::Save(int kind) {
     SaveSettingsToFirmware(target, kind);
 }
 
-void QMONEngine::SaveAndReboot() {
-    // The process ends through exit(), so the exit hook appends its line to the error log.
-    SaveSettingsAndReboot([this] { return AllowSave(); }, [this] { Save(STANDARD_SAVE); },
-                          [this] { Reboot(); }, [](int code) { std::exit(code); });
+SaveOutcome QMONEngine::SaveAndReboot(const std::function<void(int)>& exit_process,
+                                      const std::function<bool()>& confirm) {
+    // Without an exit of the caller's, the process ends through exit(), so the exit hook
+    // appends its line to the error log.
+    const std::function<void(int)> end =
+        exit_process ? exit_process : [](int code) { std::exit(code); };
+    return SaveSettingsAndReboot([this] { return AllowSave(); }, [this] { Save(STANDARD_SAVE); },
+                                 [this] { Reboot(); }, end, confirm);
 }
 
 } // namespace qmon::engine

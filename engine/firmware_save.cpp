@@ -29,8 +29,8 @@ void Put(const FirmwareSaveTarget& target, std::vector<std::uint32_t>& block, Uq
          std::uint32_t value, std::size_t extra = 0) {
     const std::size_t offset = target.question(uqi).QuestionValueOffset + extra;
     if (offset >= block.size()) {
-        throw Error(INTERNAL_ERROR, "The value of question " + std::to_string(uqi) +
-                                        " lies beyond the setup value block");
+        throw Error(error_kind::kInternal, "The value of question " + std::to_string(uqi) +
+                                               " lies beyond the setup value block");
     }
     block[offset] = value;
 }
@@ -107,31 +107,29 @@ std::string QuestionAt(const FirmwareSaveTarget& target, std::size_t offset) {
 
 std::vector<std::uint8_t> BuildSetupBlock(const FirmwareSaveTarget& target, int kind) {
     if (target.QuestionValueList == nullptr) {
-        throw Error(INTERNAL_ERROR, "No setup value block to save");
-    }
-    if (target.cmos_save_and_reboot) {
-        target.cmos_save_and_reboot();
+        throw Error(error_kind::kInternal, "No setup value block to save");
     }
     // Work on a copy: the engine's block changes only once the firmware holds the new one.
     std::vector<std::uint32_t> block = *target.QuestionValueList;
     CopyChangedValues(target, block);
     const bool clear_resume_bit = kind == STANDARD_SAVE && ApplyCompanionRules(target, block);
     if (block.size() < target.QuestionValueSize) {
-        throw Error(INTERNAL_ERROR, "The setup value block is shorter than its size");
+        throw Error(error_kind::kInternal, "The setup value block is shorter than its size");
     }
     std::vector<std::uint8_t> bytes(target.QuestionValueSize);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (block[i] > 255) {
-            throw Error(INTERNAL_ERROR, "The value " + std::to_string(block[i]) + " of " +
-                                            QuestionAt(target, i) +
-                                            " does not fit the setup value block");
+            throw Error(error_kind::kInternal, "The value " + std::to_string(block[i]) + " of " +
+                                                   QuestionAt(target, i) +
+                                                   " does not fit the setup value block");
         }
         bytes[i] = static_cast<std::uint8_t>(block[i]);
     }
     // The clock chip changes only once the block is known to be valid.
     if (clear_resume_bit) {
         if (target.burn_in == nullptr) {
-            throw Error(INTERNAL_ERROR, "No burn-in model to clear the clock's resume-mode bit");
+            throw Error(error_kind::kInternal,
+                        "No burn-in model to clear the clock's resume-mode bit");
         }
         target.burn_in->ClearResModeBit();
     }
@@ -154,12 +152,12 @@ bool QuestionDiffersFromBlock(const CMOSQuestion& question,
 
 void SaveSettingsToFirmware(const FirmwareSaveTarget& target, int kind) {
     if (target.SetupAccess == nullptr || target.Quilm.SetVariable == nullptr) {
-        throw Error(INTERNAL_ERROR, "The firmware variable service is not available");
+        throw Error(error_kind::kInternal, "The firmware variable service is not available");
     }
     const SetupVariableAccess& access = *target.SetupAccess;
     // A size of 0 would delete the variable.
     if (access.size == 0 || access.size != target.QuestionValueSize) {
-        throw Error(INTERNAL_ERROR, "The setup value block's size does not match its read");
+        throw Error(error_kind::kInternal, "The setup value block's size does not match its read");
     }
     // What the fan controller will write is read first: a controller that cannot give it
     // stops the save before any variable changes.
@@ -184,7 +182,7 @@ void SaveSettingsToFirmware(const FirmwareSaveTarget& target, int kind) {
     // From the first write to the last, a signal waits: the two variables change together.
     const platform::UninterruptedWrite writing;
     if (!write(bytes)) {
-        throw Error(INTERNAL_ERROR, kSetupWriteError);
+        throw Error(error_kind::kInternal, kSetupWriteError);
     }
     std::copy(bytes.begin(), bytes.end(), list.begin());
     if (target.cooling == nullptr) {
@@ -197,24 +195,30 @@ void SaveSettingsToFirmware(const FirmwareSaveTarget& target, int kind) {
             std::copy(held->begin(), held->end(), list.begin());
             throw;
         }
-        throw Error(INTERNAL_ERROR,
+        throw Error(error_kind::kInternal,
                     error.Text() + ". The setup values were written but could not be put back: " +
                         "the firmware holds the new setup values with the fan controller's old "
                         "settings");
     }
 }
 
-void SaveSettingsAndReboot(const std::function<int()>& allow_save,
-                           const std::function<void()>& save, const std::function<void()>& reboot,
-                           const std::function<void(int)>& exit_process) {
+SaveOutcome SaveSettingsAndReboot(const std::function<int()>& allow_save,
+                                  const std::function<void()>& save,
+                                  const std::function<void()>& reboot,
+                                  const std::function<void(int)>& exit_process,
+                                  const std::function<bool()>& confirm) {
     if (allow_save() == 0) {
-        return;
+        return SaveOutcome::kNothingToSave;
+    }
+    if (confirm && !confirm()) {
+        return SaveOutcome::kDeclined;
     }
     // A signal waits until the program ends here, or until the save failed.
     const platform::UninterruptedWrite writing;
     save();
     reboot();
     exit_process(0);
+    return SaveOutcome::kSaved;
 }
 
 } // namespace qmon::engine

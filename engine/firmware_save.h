@@ -6,6 +6,7 @@
 
 #include "components/component_apis.h"
 #include "engine/cmos_question.h"
+#include "engine/engine_constants.h"
 #include "engine/firmware_variables.h"
 #include "engine/models.h"
 #include "engine/uqi.h"
@@ -21,8 +22,6 @@ namespace qmon::engine {
 struct FirmwareSaveTarget {
     // The question of a UQI (CMOS's index); throws when there is none.
     std::function<CMOSQuestion&(Uqi)> question;
-    // CMOS's SaveAndReboot, called first (it makes no change).
-    std::function<void()> cmos_save_and_reboot;
     // The setup value block. It takes the written bytes once the write succeeded; a save
     // that fails leaves it as it was.
     std::vector<std::uint32_t>* QuestionValueList = nullptr;
@@ -55,12 +54,15 @@ bool QuestionDiffersFromBlock(const CMOSQuestion& question,
 // arrives between the writes waits for them (platform/uninterrupted_write.h).
 void SaveSettingsToFirmware(const FirmwareSaveTarget& target, int kind);
 
-// SaveAndReboot: nothing at all when `allow_save` says there is nothing to save; otherwise
-// `save` (the standard save), `reboot`, then `exit_process(0)`. A failed save reaches the
-// caller before the reboot. A signal that arrives once the save has begun ends the program
-// only after the save failed, or not at all when the program ends here.
-void SaveSettingsAndReboot(const std::function<int()>& allow_save,
-                           const std::function<void()>& save, const std::function<void()>& reboot,
-                           const std::function<void(int)>& exit_process);
+// SaveAndReboot: asks `allow_save` once and does nothing more when there is nothing to save;
+// otherwise asks `confirm` (when given; a false answer ends here), then `save` (the standard
+// save), `reboot`, then `exit_process(0)`. A failed save reaches the caller before the
+// reboot. A signal that arrives once the save has begun ends the program only after the save
+// failed, or not at all when the program ends here.
+SaveOutcome SaveSettingsAndReboot(const std::function<int()>& allow_save,
+                                  const std::function<void()>& save,
+                                  const std::function<void()>& reboot,
+                                  const std::function<void(int)>& exit_process,
+                                  const std::function<bool()>& confirm = {});
 
 } // namespace qmon::engine

@@ -23,10 +23,10 @@ void RequireEntries(const ByteReader& reader, std::size_t offset, std::uint32_t 
                     std::size_t entry_size, const std::string& record) {
     const std::size_t available = reader.size() - offset;
     if (count > available / entry_size) {
-        throw Error(INTERNAL_ERROR, record + " announces " + std::to_string(count) +
-                                        " entries of " + std::to_string(entry_size) +
-                                        " bytes, but only " + std::to_string(available) +
-                                        " bytes remain");
+        throw Error(error_kind::kInternal, record + " announces " + std::to_string(count) +
+                                               " entries of " + std::to_string(entry_size) +
+                                               " bytes, but only " + std::to_string(available) +
+                                               " bytes remain");
     }
 }
 
@@ -62,6 +62,72 @@ namespace {
 bool RecordUsesPayload(std::uint32_t type) {
     return type <= 8;
 }
+
+// Type 2: the front-side bus steps as percentages of the base clock.
+void ReadFsbPercentSteps(const ByteReader& reader, std::size_t& offset, std::uint32_t count,
+                         const std::string& record, PlatformData& data) {
+    data.FsbUsesPercentage = 1;
+    RequireEntries(reader, offset, count, 6, record);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        FsbStep step;
+        step.direction = static_cast<std::int8_t>(reader.U8(offset, "FSB direction"));
+        const auto percent = static_cast<std::int8_t>(reader.U8(offset + 1, "percent"));
+        step.value = percent;
+        step.frequency = reader.F32(offset + 2, "FSB frequency");
+        step.label = FsbPercentLabel(step.direction, percent);
+        data.fsbFrequencySSDList.push_back(std::move(step));
+        offset += 6;
+    }
+}
+
+// Type 7: the processor information word. Flags are only ever set, never cleared, by a later
+// record.
+void ReadProcessorInfo(std::uint32_t word, PlatformData& data) {
+    data.ProcessorInfo = word;
+    if (word & UNCONSTRAINED_MASK) {
+        data.ProcessorInfoUnconstrained = 1;
+    }
+    if (word & UNLOCKED_MASK) {
+        data.ProcessorInfoUnlocked = 1;
+    }
+    if (word & ARDANE_MASK) {
+        data.ProcessorInfoArdane = 1;
+    }
+    if (word & BRESSEL_MASK) {
+        data.ProcessorInfoBressel = 1;
+    }
+}
+
+// Type 8: the front-side bus range in whole MHz (minimum in `minimum`, then the maximum and
+// the step), which lists every whole MHz from the minimum up to, not including, the maximum.
+void ReadFsbRange(const ByteReader& reader, std::size_t& offset, std::uint32_t minimum,
+                  const std::string& record, PlatformData& data) {
+    if (!reader.Fits(offset, 5)) {
+        throw Error(error_kind::kInternal, record + " is cut short: its maximum and step run " +
+                                               "past the " + std::to_string(reader.size()) +
+                                               " valid bytes");
+    }
+    data.fsbFrequencyMin = minimum;
+    data.fsbFrequencyMax = reader.U32(offset, "FSB maximum");
+    data.fsbFrequencyStep = static_cast<std::int8_t>(reader.U8(offset + 4, "FSB step"));
+    offset += 5;
+    if (data.fsbFrequencyMax > data.fsbFrequencyMin &&
+        data.fsbFrequencyMax - data.fsbFrequencyMin > kMaxFsbRangeSteps) {
+        throw Error(error_kind::kInternal,
+                    record + " gives an FSB range of " + std::to_string(data.fsbFrequencyMin) +
+                        " to " + std::to_string(data.fsbFrequencyMax) + " MHz, more than " +
+                        std::to_string(kMaxFsbRangeSteps) + " steps");
+    }
+    for (std::uint32_t f = data.fsbFrequencyMin; f < data.fsbFrequencyMax; ++f) {
+        FsbStep step;
+        step.direction = 0;
+        step.value = f;
+        step.frequency = f;
+        step.label = std::to_string(f);
+        data.fsbFrequencySSDList.push_back(std::move(step));
+    }
+}
+
 } // namespace
 
 PlatformData ParsePlatformDataRecords(std::span<const std::uint8_t> bytes) {
@@ -78,9 +144,9 @@ PlatformData ParsePlatformDataRecords(std::span<const std::uint8_t> bytes) {
             if (!RecordUsesPayload(type)) {
                 break;
             }
-            throw Error(INTERNAL_ERROR, record + " is cut short: its first payload word " +
-                                            "runs past the " + std::to_string(reader.size()) +
-                                            " valid bytes");
+            throw Error(error_kind::kInternal, record + " is cut short: its first payload word " +
+                                                   "runs past the " +
+                                                   std::to_string(reader.size()) + " valid bytes");
         }
         const std::uint32_t word = reader.U32(offset + kHeaderSize, "first payload word");
         offset += kHeaderSize + kFirstWordSize;
@@ -93,18 +159,7 @@ PlatformData ParsePlatformDataRecords(std::span<const std::uint8_t> bytes) {
             data.tControl = static_cast<std::int32_t>(word);
             break;
         case 2:
-            data.FsbUsesPercentage = 1;
-            RequireEntries(reader, offset, word, 6, record);
-            for (std::uint32_t i = 0; i < word; ++i) {
-                FsbStep step;
-                step.direction = static_cast<std::int8_t>(reader.U8(offset, "FSB direction"));
-                const auto percent = static_cast<std::int8_t>(reader.U8(offset + 1, "percent"));
-                step.value = percent;
-                step.frequency = reader.F32(offset + 2, "FSB frequency");
-                step.label = FsbPercentLabel(step.direction, percent);
-                data.fsbFrequencySSDList.push_back(std::move(step));
-                offset += 6;
-            }
+            ReadFsbPercentSteps(reader, offset, word, record, data);
             break;
         case 3:
             ReadBusSteps(reader, offset, word, record, data.pciFrequencySSDList);
@@ -119,50 +174,11 @@ PlatformData ParsePlatformDataRecords(std::span<const std::uint8_t> bytes) {
             data.BoardFormFactor = word;
             break;
         case 7:
-            data.ProcessorInfo = word;
-            // Flags are only ever set, never cleared, by a later record.
-            if (word & UNCONSTRAINED_MASK) {
-                data.ProcessorInfoUnconstrained = 1;
-            }
-            if (word & UNLOCKED_MASK) {
-                data.ProcessorInfoUnlocked = 1;
-            }
-            if (word & ARDANE_MASK) {
-                data.ProcessorInfoArdane = 1;
-            }
-            if (word & BRESSEL_MASK) {
-                data.ProcessorInfoBressel = 1;
-            }
+            ReadProcessorInfo(word, data);
             break;
-        case 8: {
-            if (!reader.Fits(offset, 5)) {
-                throw Error(INTERNAL_ERROR, record + " is cut short: its maximum and step run " +
-                                                "past the " + std::to_string(reader.size()) +
-                                                " valid bytes");
-            }
-            data.fsbFrequencyMin = word;
-            data.fsbFrequencyMax = reader.U32(offset, "FSB maximum");
-            data.fsbFrequencyStep = static_cast<std::int8_t>(reader.U8(offset + 4, "FSB step"));
-            offset += 5;
-            if (data.fsbFrequencyMax > data.fsbFrequencyMin &&
-                data.fsbFrequencyMax - data.fsbFrequencyMin > kMaxFsbRangeSteps) {
-                throw Error(INTERNAL_ERROR, record + " gives an FSB range of " +
-                                                std::to_string(data.fsbFrequencyMin) + " to " +
-                                                std::to_string(data.fsbFrequencyMax) +
-                                                " MHz, more than " +
-                                                std::to_string(kMaxFsbRangeSteps) + " steps");
-            }
-            // Every whole MHz from the minimum up to, not including, the maximum.
-            for (std::uint32_t f = data.fsbFrequencyMin; f < data.fsbFrequencyMax; ++f) {
-                FsbStep step;
-                step.direction = 0;
-                step.value = f;
-                step.frequency = f;
-                step.label = std::to_string(f);
-                data.fsbFrequencySSDList.push_back(std::move(step));
-            }
+        case 8:
+            ReadFsbRange(reader, offset, word, record, data);
             break;
-        }
         default:
             break; // a type with no meaning here consumes its 12 bytes
         }

@@ -29,10 +29,10 @@ std::uint32_t ReadVariable(const components::QuilmApi& quilm, const std::uint16_
     attributes = 0;
     size = kFirmwareVariableBufferSize;
     if (quilm.GetVariable == nullptr || quilm.GetVariable(name, guid, &attributes, &size, data)) {
-        throw Error(INTERNAL_ERROR, kVariableReadError);
+        throw Error(error_kind::kInternal, kVariableReadError);
     }
     if (size > kFirmwareVariableBufferSize) {
-        throw Error(INTERNAL_ERROR,
+        throw Error(error_kind::kInternal,
                     std::string("The firmware variable \"") + variable + "\" reports " +
                         std::to_string(size) + " bytes, more than its " +
                         std::to_string(kFirmwareVariableBufferSize) + "-byte buffer");
@@ -86,7 +86,7 @@ std::uint64_t TotalMemoryMB(const sysinfo::SysInfoMap& info) {
                 const auto [end, ec] =
                     std::from_chars(value.data(), value.data() + value.size(), mb);
                 if (value.empty() || ec != std::errc() || end != value.data() + value.size()) {
-                    throw Error(INTERNAL_ERROR,
+                    throw Error(error_kind::kInternal,
                                 "The memory module size \"" + value + "\" is not a whole number");
                 }
                 size = size.value_or(0) + mb;
@@ -125,12 +125,12 @@ QMONEngine::~QMONEngine() = default;
 void QMONEngine::LoadComponents() {
     std::optional<components::TorvelApi> torvel = components_->LoadTorvel();
     if (!torvel) {
-        throw Error(INTERNAL_ERROR, kTorvelNotLoaded);
+        throw Error(error_kind::kInternal, kTorvelNotLoaded);
     }
     Torvel = *torvel;
     std::optional<components::QuilmApi> quilm = components_->LoadQuilm();
     if (!quilm) {
-        throw Error(INTERNAL_ERROR, kQuilmNotLoaded);
+        throw Error(error_kind::kInternal, kQuilmNotLoaded);
     }
     Quilm = *quilm;
 }
@@ -173,7 +173,7 @@ void QMONEngine::ReadSetupBlock() {
 void QMONEngine::IdentifyBoard() {
     SysInfo = components_->CreateSysInfo();
     if (!SysInfo) {
-        throw Error(INTERNAL_ERROR, "The system-information collector could not be created");
+        throw Error(error_kind::kInternal, "The system-information collector could not be created");
     }
     const sysinfo::SysInfoMap& info = SysInfo->GetSysInfo();
     if (const std::optional<std::string> version = FirmwareVersion(info)) {
@@ -255,10 +255,10 @@ void QMONEngine::Reboot() const {
     const std::int32_t status =
         Torvel.RebootSystem != nullptr ? Torvel.RebootSystem() : kStatusNoRebootCall;
     if (status != 0) {
-        throw Error(kRebootFailed, "The settings are saved, but the system could not be restarted "
-                                   "(status " +
-                                       std::to_string(status) +
-                                       "). They take effect at the next restart.");
+        throw Error(error_kind::kRebootFailed,
+                    "The settings are saved, but the system could not be restarted "
+                    "(status " +
+                        std::to_string(status) + "). They take effect at the next restart.");
     }
 }
 

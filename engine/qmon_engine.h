@@ -17,6 +17,7 @@
 #include "sysinfo/sys_info.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,8 +79,8 @@ public:
     // 1 when the cooling controller or any question of QMON_UQIList has a pending change.
     int AllowSave() const;
     // Asks the setup-question store to restart the machine. A refusal throws
-    // qmon::Error(kRebootFailed, ...) telling the user that the settings take effect at the
-    // next restart; the program then keeps running.
+    // qmon::Error(error_kind::kRebootFailed, ...) telling the user that the settings take effect at
+    // the next restart; the program then keeps running.
     void Reboot() const;
 
     // "InitialRunFlag": its data, or absent when the value does not exist. A missing
@@ -90,9 +91,14 @@ public:
     // writing Initial Run flag to registry".
     void ClearInitialRunFlag();
 
-    // Saving to firmware (engine_save.cpp).
+    // Saving to firmware (engine_save.cpp). Save writes the setup block of `kind`
+    // (STANDARD_SAVE or RESTORE_DEFAULTS) and the fan controller's data.
     void Save(int kind);
-    void SaveAndReboot();
+    // Save and Reboot, the one path of every window: when a change is pending (AllowSave,
+    // asked once) and `confirm` (when given) agrees, the standard save, the restart and
+    // `exit_process(0)` (exit() when empty); see SaveSettingsAndReboot.
+    SaveOutcome SaveAndReboot(const std::function<void(int)>& exit_process = {},
+                              const std::function<bool()>& confirm = {});
 
     // --- attaching the models above the engine (called by their builders)
     void AttachCooling(std::shared_ptr<cooling::Cooling> cooling,

@@ -129,7 +129,7 @@ void SavedOutputFile::Store(const std::vector<SavedOutput>& outputs) const {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        throw Error("FILE_ERROR", "cannot create " + dir.string() + ": " + ec.message());
+        throw Error(error_kind::kFile, "cannot create " + dir.string() + ": " + ec.message());
     }
     platform::WriteFileAtomically(path_, FormatSavedOutputs(outputs));
 }

@@ -13,7 +13,7 @@ namespace qmon::platform {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
-    throw Error("FILE_ERROR", what + " '" + path + "': " + std::strerror(errno));
+    throw Error(error_kind::kFile, what + " '" + path + "': " + std::strerror(errno));
 }
 
 std::string DirectoryOf(const std::string& path) {

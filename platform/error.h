@@ -14,8 +14,19 @@ inline constexpr const char* kInternal = "INTERNAL_ERROR";
 inline constexpr const char* kInvalidParameter = "INVALID_PARAMETER";
 inline constexpr const char* kDllLoad = "DLL_LOAD_ERROR";
 inline constexpr const char* kBoardFile = "BOARD_FILE_ERROR";
+// Reading the list of clock frequency sets failed.
+inline constexpr const char* kGetFrequencies = "GET_FREQUENCY_ERROR";
+// Reading the clock's current or base frequencies failed.
 inline constexpr const char* kGetFrequency = "GetFrequencyError";
 inline constexpr const char* kInvalidPreset = "Invalid Preset";
+// The settings were saved but the firmware store refused the restart.
+inline constexpr const char* kRebootFailed = "REBOOT_FAILED";
+inline constexpr const char* kBoard = "BOARD_ERROR";
+inline constexpr const char* kCatalog = "CATALOG_ERROR";
+inline constexpr const char* kFile = "FILE_ERROR";
+inline constexpr const char* kSysroot = "SYSROOT_ERROR";
+inline constexpr const char* kWindowManager = "WindowManagerError";
+inline constexpr const char* kObject = "ObjectError";
 } // namespace error_kind
 
 class Error : public std::runtime_error {

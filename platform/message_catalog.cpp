@@ -18,7 +18,7 @@ constexpr std::uint32_t kMagic = 0x950412de;
 constexpr std::uint32_t kMagicSwapped = 0xde120495;
 
 [[noreturn]] void Bad(const std::string& why) {
-    throw Error("CATALOG_ERROR", "malformed message catalog: " + why);
+    throw Error(error_kind::kCatalog, "malformed message catalog: " + why);
 }
 
 class Reader {
@@ -151,7 +151,7 @@ std::string InstallCatalog(const std::string& domain, const std::string& dir) {
                 std::make_shared<const MessageCatalog>(MessageCatalog::Parse(ReadWholeFile(path)));
         } catch (const Error& error) {
             SetCatalog(nullptr);
-            throw Error("CATALOG_ERROR", path + ": " + error.Text());
+            throw Error(error_kind::kCatalog, path + ": " + error.Text());
         }
         SetCatalog(std::move(catalog));
         return locale;

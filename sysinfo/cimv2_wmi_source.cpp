@@ -10,8 +10,6 @@
 namespace qmon::sysinfo {
 namespace {
 
-constexpr const char* kInternalError = qmon::error_kind::kInternal;
-
 std::string Hex(cimv2::HRESULT hr) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(hr));
@@ -19,7 +17,7 @@ std::string Hex(cimv2::HRESULT hr) {
 }
 
 [[noreturn]] void WmiFailed(const std::string& what, cimv2::HRESULT hr) {
-    throw Error(kInternalError, "WMI " + what + " failed (" + Hex(hr) + ")");
+    throw Error(error_kind::kInternal, "WMI " + what + " failed (" + Hex(hr) + ")");
 }
 
 } // namespace
@@ -54,7 +52,7 @@ void Cimv2WmiSource::Connect() {
 
 std::vector<WmiItem> Cimv2WmiSource::ExecQuery(const std::string& wql) {
     if (!services_) {
-        throw Error(kInternalError, "WMI query before connecting: " + wql);
+        throw Error(error_kind::kInternal, "WMI query before connecting: " + wql);
     }
     std::unique_ptr<cimv2::Enumerator> enumerator;
     const cimv2::HRESULT hr =

@@ -9,7 +9,6 @@
 namespace qmon::sysinfo {
 namespace {
 
-constexpr const char* kInternalError = qmon::error_kind::kInternal;
 // A text from the server longer than this is refused rather than allocated.
 constexpr std::uint32_t kMaxText = 1u << 20;
 
@@ -18,7 +17,7 @@ constexpr std::uint32_t kMaxText = 1u << 20;
     if (!name.empty()) {
         text += " for \"" + name + "\"";
     }
-    throw Error(kInternalError, text + " (status " + std::to_string(status) + ")");
+    throw Error(error_kind::kInternal, text + " (status " + std::to_string(status) + ")");
 }
 
 } // namespace
@@ -81,8 +80,9 @@ public:
                 }
                 return Wrap(value.object);
             default:
-                throw Error(kInternalError, "The system-information server gave \"" + name +
-                                                "\" an unknown kind " + std::to_string(value.kind));
+                throw Error(error_kind::kInternal, "The system-information server gave \"" + name +
+                                                       "\" an unknown kind " +
+                                                       std::to_string(value.kind));
             }
         }
     }
@@ -125,7 +125,7 @@ ComponentServer::ComponentServer(const components::SysInfoApi& api,
     : api_(api), library_(std::move(library)) {
     root_handle_ = api_.SysInfoCreate ? api_.SysInfoCreate() : nullptr;
     if (root_handle_ == nullptr) {
-        throw Error(kInternalError, "The system-information server could not be created");
+        throw Error(error_kind::kInternal, "The system-information server could not be created");
     }
     root_ = std::make_unique<Node>(api_, root_handle_);
 }

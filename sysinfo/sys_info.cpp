@@ -10,8 +10,6 @@
 namespace qmon::sysinfo {
 namespace {
 
-constexpr const char* kInternalError = qmon::error_kind::kInternal;
-
 bool IsSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -185,7 +183,7 @@ void SysInfo::InitSysInfoDict(ServerObject& root, WmiSource& wmi) {
         }
         ServerObject* category = std::get<ServerObject*>(value);
         if (category == nullptr) {
-            throw Error(kInternalError,
+            throw Error(error_kind::kInternal,
                         "The system-information server gave no object for \"" + name + "\"");
         }
         std::vector<Instance>& instances = map_[name];
@@ -222,8 +220,9 @@ void SysInfo::InitSysInfoDict(ServerObject& root, WmiSource& wmi) {
 
     for (const char* required : {"Baseboard", "BIOS", "Processor", "Memory"}) {
         if (!map_.count(required)) {
-            throw Error(kInternalError, std::string("The system-information server reports no \"") +
-                                            required + "\" category");
+            throw Error(error_kind::kInternal,
+                        std::string("The system-information server reports no \"") + required +
+                            "\" category");
         }
     }
 

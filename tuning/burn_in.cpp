@@ -120,7 +120,7 @@ void BurnIn::ReadAllowedFrequencies() {
     for (std::int32_t i = 0; i < count; ++i) {
         FrequencyTriple set{};
         if (clock_.GetIndexedFreq(i, &set[0], &set[1], &set[2]) != 0) {
-            throw Error(engine::GET_FREQUENCY_ERROR,
+            throw Error(error_kind::kGetFrequencies,
                         "Not able to obtain all available frequencies");
         }
         allowableFrequencies_.push_back(set);
@@ -131,7 +131,7 @@ void BurnIn::ReadAllowedFrequencies() {
 void BurnIn::DecideWhetherBurnInIsOn() {
     FrequencyTriple defaults{};
     if (clock_.GetIndexedFreq(DEFAULT_VALUE, &defaults[0], &defaults[1], &defaults[2]) != 0) {
-        throw Error(engine::GET_FREQUENCY_ERROR, "Not able to obtain all available frequencies");
+        throw Error(error_kind::kGetFrequencies, "Not able to obtain all available frequencies");
     }
     const FrequencyTriple current = CurrentFrequencies();
     if (current != defaults) {

@@ -313,6 +313,120 @@ int Gauge::BarHeight() const {
     return gaugeBar_ ? gaugeBar_->height() : 0;
 }
 
+void Gauge::DrawNumberLocked(std::unique_lock<std::mutex>& lock, const Tags& tags) {
+    if (!font_ || !fontPos_ || !valueString_) {
+        return;
+    }
+    if (font_->IsBitmap()) {
+        BmpFont* bmp = bmpText_.get();
+        lock.unlock();
+        bmp->RenderObject(canvas_);
+        lock.lock();
+    } else {
+        foreground_.push_back(canvas_->CreateText(fontPos_->x, fontPos_->y, *ShownTextLocked(),
+                                                  font_->type, font_->color, TextAnchor::Center,
+                                                  tags));
+    }
+}
+
+std::vector<int> Gauge::DrawTempBarLocked(const Tags& tags) {
+    std::vector<int> bars;
+    const QImage& normal = tempBar_->first;
+    const QImage& hot = tempBar_->second;
+    const int W = normal.width();
+    const double span = range_->y - range_->x;
+    const int cx =
+        static_cast<int>(barPos_->x + (span == 0 ? 0 : W * (tempPoint_.Real() - range_->x) / span));
+    // A temperature point outside the range puts the colour change at the bar's end.
+    const int cp = std::clamp(cx - barPos_->x, 0, W);
+    std::int64_t length;
+    if (gaugeValue_.IsWhole()) {
+        length =
+            span == 0 ? 0 : FloorDiv(W * (gaugeValue_.Whole() - range_->x), range_->y - range_->x);
+    } else {
+        length =
+            span == 0 ? 0 : static_cast<std::int64_t>(W * (gaugeValue_.Real() - range_->x) / span);
+    }
+    const int L = static_cast<int>(std::clamp<std::int64_t>(length, 0, W));
+    if (L > cp) {
+        if (cp > 0) {
+            bars.push_back(
+                canvas_->CreateImage(barPos_->x, barPos_->y, Columns(normal, W - cp, cp), tags));
+        }
+        bars.push_back(
+            canvas_->CreateImage(barPos_->x + cp, barPos_->y, Columns(hot, 0, L - cp), tags));
+    } else if (L > 0) {
+        bars.push_back(
+            canvas_->CreateImage(barPos_->x, barPos_->y, Columns(normal, W - cp, L), tags));
+    }
+    return bars;
+}
+
+std::vector<int> Gauge::DrawBarLocked(const Tags& tags) {
+    const bool hasBar = (gaugeBar_ || tempBar_) && barPos_;
+    if (hasBar && !range_) {
+        throw Error("gauge has a bar but no range");
+    }
+    // A stale gauge shows no bar.
+    if (stale_) {
+        return {};
+    }
+    if (tempBar_ && barPos_ && tempPoint_.Real() != 0) {
+        return DrawTempBarLocked(tags);
+    }
+    std::vector<int> bars;
+    if (hasBar) {
+        if (tempBar_) {
+            gaugeBar_ = tempBar_->first; // for good a plain gauge
+            tempBar_.reset();
+        }
+        const int W = gaugeBar_->width();
+        const int L = BarLength(gaugeValue_, W);
+        if (L > 0) {
+            if (orientation_ == "RtoL") {
+                bars.push_back(canvas_->CreateImage(barPos_->x + W - L, barPos_->y,
+                                                    Columns(*gaugeBar_, 0, L), tags));
+            } else {
+                bars.push_back(canvas_->CreateImage(barPos_->x, barPos_->y,
+                                                    Columns(*gaugeBar_, W - L, L), tags));
+            }
+        }
+    }
+    return bars;
+}
+
+std::vector<int> Gauge::DrawMarkersLocked(const Tags& tags) {
+    std::vector<int> markers;
+    // Neither bar nor markers without a reading.
+    if (stale_ || !barPos_ || !range_ || !(gaugeBar_ || tempBar_)) {
+        return markers;
+    }
+    const int W = BarWidth();
+    const int H = BarHeight();
+    const double low = range_->x;
+    const double span = range_->y - range_->x;
+    auto markerX = [&](const Number& m, const QImage& marker) {
+        const double f = span == 0 ? 0 : (m.Real() - low) / span;
+        const double shift = W * f - marker.width() / 2;
+        return static_cast<int>(orientation_ == "RtoL" ? barPos_->x - shift : barPos_->x + shift);
+    };
+    if (minWarn_ && minWarn_->Real() != 0 && minWarnImage_) {
+        markers.push_back(canvas_->CreateImage(markerX(*minWarn_, *minWarnImage_),
+                                               barPos_->y + H - 2, *minWarnImage_, tags));
+    }
+    if (maxWarnImage_) {
+        if (!maxWarn_ || maxWarn_->Real() == 0) {
+            noPaint_ = true;
+            maxWarn_ = Number(0.66 * range_->y);
+        }
+        if (!noPaint_) {
+            markers.push_back(canvas_->CreateImage(markerX(*maxWarn_, *maxWarnImage_),
+                                                   barPos_->y + H - 2, *maxWarnImage_, tags));
+        }
+    }
+    return markers;
+}
+
 void Gauge::DrawForeground() {
     if (canvas_ == nullptr || rendered.exchange(1) == 1) {
         return;
@@ -333,106 +447,10 @@ void Gauge::DrawForeground() {
 
     std::unique_lock lock(fieldMutex_);
     const Tags tags = tag_;
-
-    // Number.
-    if (font_ && fontPos_ && valueString_) {
-        if (font_->IsBitmap()) {
-            BmpFont* bmp = bmpText_.get();
-            lock.unlock();
-            bmp->RenderObject(canvas_);
-            lock.lock();
-        } else {
-            foreground_.push_back(canvas_->CreateText(fontPos_->x, fontPos_->y, *ShownTextLocked(),
-                                                      font_->type, font_->color, TextAnchor::Center,
-                                                      tags));
-        }
-    }
-
-    const bool hasBar = (gaugeBar_ || tempBar_) && barPos_;
-    if (hasBar && !range_) {
-        throw Error("gauge has a bar but no range");
-    }
-    // Bar; a stale gauge shows none.
-    std::vector<int> bars;
-    if (stale_) {
-        // Neither bar nor markers without a reading.
-    } else if (tempBar_ && barPos_ && tempPoint_.Real() != 0) {
-        const QImage& normal = tempBar_->first;
-        const QImage& hot = tempBar_->second;
-        const int W = normal.width();
-        const double span = range_->y - range_->x;
-        const int cx = static_cast<int>(
-            barPos_->x + (span == 0 ? 0 : W * (tempPoint_.Real() - range_->x) / span));
-        // A temperature point outside the range puts the colour change at the bar's end.
-        const int cp = std::clamp(cx - barPos_->x, 0, W);
-        std::int64_t length;
-        if (gaugeValue_.IsWhole()) {
-            length = span == 0
-                         ? 0
-                         : FloorDiv(W * (gaugeValue_.Whole() - range_->x), range_->y - range_->x);
-        } else {
-            length = span == 0
-                         ? 0
-                         : static_cast<std::int64_t>(W * (gaugeValue_.Real() - range_->x) / span);
-        }
-        const int L = static_cast<int>(std::clamp<std::int64_t>(length, 0, W));
-        if (L > cp) {
-            if (cp > 0) {
-                bars.push_back(canvas_->CreateImage(barPos_->x, barPos_->y,
-                                                    Columns(normal, W - cp, cp), tags));
-            }
-            bars.push_back(
-                canvas_->CreateImage(barPos_->x + cp, barPos_->y, Columns(hot, 0, L - cp), tags));
-        } else if (L > 0) {
-            bars.push_back(
-                canvas_->CreateImage(barPos_->x, barPos_->y, Columns(normal, W - cp, L), tags));
-        }
-    } else if (hasBar) {
-        if (tempBar_) {
-            gaugeBar_ = tempBar_->first; // for good a plain gauge
-            tempBar_.reset();
-        }
-        const int W = gaugeBar_->width();
-        const int L = BarLength(gaugeValue_, W);
-        if (L > 0) {
-            if (orientation_ == "RtoL") {
-                bars.push_back(canvas_->CreateImage(barPos_->x + W - L, barPos_->y,
-                                                    Columns(*gaugeBar_, 0, L), tags));
-            } else {
-                bars.push_back(canvas_->CreateImage(barPos_->x, barPos_->y,
-                                                    Columns(*gaugeBar_, W - L, L), tags));
-            }
-        }
-    }
-    std::vector<int> markers;
+    DrawNumberLocked(lock, tags);
+    const std::vector<int> bars = DrawBarLocked(tags);
     // Markers, above the bar and its hot part.
-    if (!stale_ && barPos_ && range_ && (gaugeBar_ || tempBar_)) {
-        const int W = BarWidth();
-        const int H = BarHeight();
-        const double low = range_->x;
-        const double span = range_->y - range_->x;
-        auto markerX = [&](const Number& m, const QImage& marker) {
-            const double f = span == 0 ? 0 : (m.Real() - low) / span;
-            const double shift = W * f - marker.width() / 2;
-            return static_cast<int>(orientation_ == "RtoL" ? barPos_->x - shift
-                                                           : barPos_->x + shift);
-        };
-        if (minWarn_ && minWarn_->Real() != 0 && minWarnImage_) {
-            markers.push_back(canvas_->CreateImage(markerX(*minWarn_, *minWarnImage_),
-                                                   barPos_->y + H - 2, *minWarnImage_, tags));
-        }
-        if (maxWarnImage_) {
-            if (!maxWarn_ || maxWarn_->Real() == 0) {
-                noPaint_ = true;
-                maxWarn_ = Number(0.66 * range_->y);
-            }
-            if (!noPaint_) {
-                markers.push_back(canvas_->CreateImage(markerX(*maxWarn_, *maxWarnImage_),
-                                                       barPos_->y + H - 2, *maxWarnImage_, tags));
-            }
-        }
-    }
-
+    const std::vector<int> markers = DrawMarkersLocked(tags);
     lock.unlock();
 
     foreground_.insert(foreground_.end(), bars.begin(), bars.end());

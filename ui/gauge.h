@@ -97,6 +97,12 @@ public:
 protected:
     // The redraw itself; the caller holds the draw mutex.
     void DrawForeground();
+    // Parts of the redraw; the caller holds the draw mutex and, through `lock`, fieldMutex_
+    // (the number of a bitmap font is drawn with it released). Each returns the items made.
+    void DrawNumberLocked(std::unique_lock<std::mutex>& lock, const Tags& tags);
+    std::vector<int> DrawBarLocked(const Tags& tags);
+    std::vector<int> DrawTempBarLocked(const Tags& tags);
+    std::vector<int> DrawMarkersLocked(const Tags& tags);
     void RemoveItems();
     // Bar length in columns for the bar value: W * (g - low) / (high - low), limited to
     // [0, W]. Whole operands divide rounding down; fractions are rounded.

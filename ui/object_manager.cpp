@@ -50,43 +50,109 @@ OManager::OManager(const IniFile& reader) : reader_(reader) {}
 
 Widget* OManager::AddObject(const std::string& key, const std::string& type,
                             const std::string& section, const ObjectArgs& args) {
-    std::unique_ptr<Widget> widget;
     if (type == "GAUGE") {
-        widget = GetGauge(section, key);
-    } else if (type == "STATUS") {
-        widget = GetStatus(section, key);
-    } else if (type == "TEMPERATURE") {
-        const auto* point = std::get_if<Number>(&args.options);
-        widget =
-            GetTempGauge(section, key, point != nullptr ? *point : Number(0), args.tempGaugeOffset);
-    } else if (type == "SLIDER") {
-        const auto* select = std::get_if<std::string>(&args.options);
-        widget = GetSliderGauge(section, key, select != nullptr ? *select : "norm");
-    } else if (type == "SECTIONAL") {
-        widget = GetSectionalGauge(section, key);
-    } else if (type == "BUTTON") {
-        widget = GetButton(section, key, args.str, args.helpStr);
-    } else if (type == "COMBOBOX") {
-        const auto* choices = std::get_if<std::vector<std::string>>(&args.options);
-        widget = GetComboBox(section, key, args.str,
-                             choices != nullptr ? *choices : std::vector<std::string>{},
-                             args.defaultValue);
-    } else if (type == "TEXTBOX") {
-        widget =
-            GetTextBox(section, key, args.str, args.stepFunction, args.range, args.defaultValue);
-    } else if (type == "STRING") {
-        widget = GetString(section, key, args.str.value_or(""));
-    } else if (type == "IMG") {
-        widget = GetImage(section, key);
-    } else {
-        throw Error("ObjectError", "unknown widget type \"" + type + "\" for \"" + key + "\"");
+        return AddGauge(key, section, args);
     }
+    if (type == "STATUS") {
+        return AddStatus(key, section, args);
+    }
+    if (type == "TEMPERATURE") {
+        return AddTempGauge(key, section, args);
+    }
+    if (type == "SLIDER") {
+        return AddSlider(key, section, args);
+    }
+    if (type == "SECTIONAL") {
+        return AddSectional(key, section, args);
+    }
+    if (type == "BUTTON") {
+        return AddButton(key, section, args);
+    }
+    if (type == "COMBOBOX") {
+        return AddComboBox(key, section, args);
+    }
+    if (type == "TEXTBOX") {
+        return AddTextBox(key, section, args);
+    }
+    if (type == "STRING") {
+        return AddText(key, section, args);
+    }
+    if (type == "IMG") {
+        return AddImage(key, section, args);
+    }
+    throw Error(error_kind::kObject, "unknown widget type \"" + type + "\" for \"" + key + "\"");
+}
+
+template <class W>
+W* OManager::Keep(const std::string& section, std::unique_ptr<W> widget, const ObjectArgs& args) {
     if (args.offset) {
         widget->OffsetAnchor(args.offset->x, args.offset->y);
     }
-    Widget* result = widget.get();
+    W* result = widget.get();
     objects_[section].push_back(std::move(widget));
     return result;
+}
+
+Gauge* OManager::AddGauge(const std::string& key, const std::string& section,
+                          const ObjectArgs& args) {
+    return Keep(section, GetGauge(section, key), args);
+}
+
+Gauge* OManager::AddStatus(const std::string& key, const std::string& section,
+                           const ObjectArgs& args) {
+    return Keep(section, GetStatus(section, key), args);
+}
+
+Gauge* OManager::AddTempGauge(const std::string& key, const std::string& section,
+                              const ObjectArgs& args) {
+    const auto* point = std::get_if<Number>(&args.options);
+    return Keep(
+        section,
+        GetTempGauge(section, key, point != nullptr ? *point : Number(0), args.tempGaugeOffset),
+        args);
+}
+
+SliderGauge* OManager::AddSlider(const std::string& key, const std::string& section,
+                                 const ObjectArgs& args) {
+    const auto* select = std::get_if<std::string>(&args.options);
+    return Keep(section, GetSliderGauge(section, key, select != nullptr ? *select : "norm"), args);
+}
+
+SectionalGauge* OManager::AddSectional(const std::string& key, const std::string& section,
+                                       const ObjectArgs& args) {
+    return Keep(section, GetSectionalGauge(section, key), args);
+}
+
+Button* OManager::AddButton(const std::string& key, const std::string& section,
+                            const ObjectArgs& args) {
+    return Keep(section, GetButton(section, key, args.str, args.helpStr), args);
+}
+
+CBox* OManager::AddComboBox(const std::string& key, const std::string& section,
+                            const ObjectArgs& args) {
+    const auto* choices = std::get_if<std::vector<std::string>>(&args.options);
+    return Keep(section,
+                GetComboBox(section, key, args.str,
+                            choices != nullptr ? *choices : std::vector<std::string>{},
+                            args.defaultValue),
+                args);
+}
+
+TBox* OManager::AddTextBox(const std::string& key, const std::string& section,
+                           const ObjectArgs& args) {
+    return Keep(
+        section,
+        GetTextBox(section, key, args.str, args.stepFunction, args.range, args.defaultValue), args);
+}
+
+Widget* OManager::AddText(const std::string& key, const std::string& section,
+                          const ObjectArgs& args) {
+    return Keep(section, GetString(section, key, args.str.value_or("")), args);
+}
+
+StaticImage* OManager::AddImage(const std::string& key, const std::string& section,
+                                const ObjectArgs& args) {
+    return Keep(section, GetImage(section, key), args);
 }
 
 const std::vector<std::unique_ptr<Widget>>& OManager::Objects(const std::string& section) const {

@@ -46,9 +46,39 @@ public:
     explicit OManager(const IniFile& reader);
 
     // Types: "GAUGE", "STATUS", "TEMPERATURE", "SLIDER", "SECTIONAL", "BUTTON", "COMBOBOX",
-    // "TEXTBOX", "STRING", "IMG". Anything else raises "ObjectError".
+    // "TEXTBOX", "STRING", "IMG". Anything else raises "ObjectError". Code that knows the
+    // type uses the typed builders below.
     Widget* AddObject(const std::string& key, const std::string& type, const std::string& section,
                       const ObjectArgs& args = {});
+
+    // The typed builders: each makes the widget of `key` in `section` from its skin entry,
+    // keeps it (moved by args.offset when given) and returns it with its own type.
+    Gauge* AddGauge(const std::string& key, const std::string& section,
+                    const ObjectArgs& args = {});
+    Gauge* AddStatus(const std::string& key, const std::string& section,
+                     const ObjectArgs& args = {});
+    // args.options: the temperature point (0 when absent); args.tempGaugeOffset.
+    Gauge* AddTempGauge(const std::string& key, const std::string& section,
+                        const ObjectArgs& args = {});
+    // args.options: the picture choice "alt" or "norm" (the default).
+    SliderGauge* AddSlider(const std::string& key, const std::string& section,
+                           const ObjectArgs& args = {});
+    SectionalGauge* AddSectional(const std::string& key, const std::string& section,
+                                 const ObjectArgs& args = {});
+    // args.str: the label; args.helpStr: the tool tip.
+    Button* AddButton(const std::string& key, const std::string& section,
+                      const ObjectArgs& args = {});
+    // args.str: the label; args.options: the choices; args.defaultValue.
+    CBox* AddComboBox(const std::string& key, const std::string& section,
+                      const ObjectArgs& args = {});
+    // args.str: the label; args.stepFunction, args.range, args.defaultValue.
+    TBox* AddTextBox(const std::string& key, const std::string& section,
+                     const ObjectArgs& args = {});
+    // args.str: the text ("STRING").
+    Widget* AddText(const std::string& key, const std::string& section,
+                    const ObjectArgs& args = {});
+    StaticImage* AddImage(const std::string& key, const std::string& section,
+                          const ObjectArgs& args = {});
 
     const std::vector<std::unique_ptr<Widget>>& Objects(const std::string& section) const;
 
@@ -78,6 +108,9 @@ public:
     std::unique_ptr<StaticImage> GetImage(const std::string& section, const std::string& key) const;
 
 private:
+    template <class W>
+    W* Keep(const std::string& section, std::unique_ptr<W> widget, const ObjectArgs& args);
+
     const IniFile& reader_;
     std::map<std::string, std::vector<std::unique_ptr<Widget>>> objects_;
 };

@@ -13,7 +13,6 @@ namespace qmon::ui {
 
 namespace {
 
-constexpr const char* kWindowManagerError = "WindowManagerError";
 constexpr int kPositionLimit = 100000;
 
 std::optional<Point> RememberedPosition(const platform::Registry* registry) {
@@ -57,7 +56,7 @@ WManager::WManager(ThreadManager* threadMgr) : threadMgr_(threadMgr) {}
 
 void WManager::RegisterMasterWindow(WindowBase* window, Point loc) {
     if (master_ != nullptr) {
-        throw Error(kWindowManagerError, "A master has already been set up.");
+        throw Error(error_kind::kWindowManager, "A master has already been set up.");
     }
     master_ = window;
     masterloc_ = RememberedPosition(positionStore_).value_or(loc);
@@ -68,7 +67,7 @@ void WManager::RegisterMasterWindow(WindowBase* window, Point loc) {
 
 void WManager::RegisterSlaveWindow(TrayWindow* window) {
     if (master_ == nullptr) {
-        throw Error(kWindowManagerError, "Master window is not registered.");
+        throw Error(error_kind::kWindowManager, "Master window is not registered.");
     }
     slaves_.push_back(window);
     BindEvents(window);
@@ -85,7 +84,7 @@ void WManager::SetupWindowDrag(Canvas* canvas, std::string tag) {
 
 void WManager::SetupTrayOpen(TrayWindow* slave) {
     if (master_ == nullptr || !IsSlave(slave)) {
-        throw Error(kWindowManagerError,
+        throw Error(error_kind::kWindowManager,
                     "Master window or specified slave window is not registered.");
     }
     master_->RegisterTray(slave);

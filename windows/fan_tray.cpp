@@ -46,7 +46,7 @@ FanTray::FanTray(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::In
 
     cooling::Cooling& cooling = *engine.Cooling;
     const auto makeButton = [&objectMgr](const char* key) {
-        return static_cast<ui::Button*>(objectMgr.AddObject(key, "BUTTON", kSection));
+        return objectMgr.AddButton(key, kSection);
     };
     autoButton_ = makeButton("AUTO_BUTTON");
     manualButton_ = makeButton("MANUAL_BUTTON");
@@ -107,13 +107,11 @@ void FanTray::BuildControl(int i, ui::OManager& widgets, const std::string& look
     if (fan != nullptr) {
         ui::Gauge* gauge = nullptr;
         if (fan->Locked.load()) {
-            gauge =
-                static_cast<ui::Gauge*>(widgets.AddObject(control.lockedKey, "GAUGE", kSection));
+            gauge = widgets.AddGauge(control.lockedKey, kSection);
         } else {
             ui::ObjectArgs args;
             args.options = look;
-            auto* slider = static_cast<ui::SliderGauge*>(
-                widgets.AddObject(control.sliderKey, "SLIDER", kSection, args));
+            auto* slider = widgets.AddSlider(control.sliderKey, kSection, args);
             if (i == 0) {
                 slider->callback = [this, fan](int duty) {
                     Attempt([fan, duty] { fan->SetCurrentPwmDutyPercentButton(duty); });
@@ -130,8 +128,7 @@ void FanTray::BuildControl(int i, ui::OManager& widgets, const std::string& look
         present_[index] = true;
         return;
     }
-    auto* disabled =
-        static_cast<ui::Gauge*>(widgets.AddObject(control.disabledKey, "GAUGE", kSection));
+    auto* disabled = widgets.AddGauge(control.disabledKey, kSection);
     page_->AddObject(disabled);
     controls_[index] = disabled;
     present_[index] = false;

@@ -179,7 +179,7 @@ ui::Button* Monitor::AddButton(ui::OManager&, const std::string& key, const char
     }
     ui::ObjectArgs args;
     args.helpStr = helpText;
-    auto* button = static_cast<ui::Button*>(Object(key, "BUTTON", args));
+    auto* button = objectMgr_->AddButton(key, kSection, args);
     if (action != nullptr) {
         button->RegisterCallback(
             [this, action, button](ui::CanvasEvent*, const std::any&) {
@@ -209,7 +209,7 @@ ui::Gauge* Monitor::AddTemperature(ui::OManager&, const std::string& group, std:
         args.options = scale.TempPoint();
         args.tempGaugeOffset = scale.offset;
     }
-    auto* gauge = static_cast<ui::Gauge*>(Object(key, "TEMPERATURE", args));
+    auto* gauge = objectMgr_->AddTempGauge(key, kSection, args);
     ui::ValueSource source;
     if (cooling::Temp* temp = engine_->Cooling->FindTemp(sensor)) {
         if (processor && offsetMode) {
@@ -227,10 +227,6 @@ ui::Gauge* Monitor::AddTemperature(ui::OManager&, const std::string& group, std:
     }
     Add(gauge, group, std::move(source));
     return gauge;
-}
-
-ui::Widget* Monitor::Object(const std::string& key, const std::string& type, ui::ObjectArgs args) {
-    return objectMgr_->AddObject(key, type, kSection, args);
 }
 
 void Monitor::AddVoltage(const std::string& key, engine::Uqi uqi, const char* fallback) {
@@ -253,7 +249,7 @@ void Monitor::BuildWidgets(ui::OManager& widgets) {
     engine::QMONEngine& engine = *engine_;
     tuning::BurnIn* burnIn = engine.BurnIn.get();
     if (burnIn == nullptr || !engine.Cooling || !engine.Preset) {
-        throw Error("INTERNAL_ERROR", "The engine has no burn-in, cooling or presets model");
+        throw Error(error_kind::kInternal, "The engine has no burn-in, cooling or presets model");
     }
 
     AddButton(widgets, "EXIT_BUTTON", nullptr, &Monitor::ExitApp);
@@ -262,19 +258,32 @@ void Monitor::BuildWidgets(ui::OManager& widgets) {
     fanTrayButton_ =
         AddButton(widgets, "FANTRAY_BUTTON",
                   "Opens fan control tray\nNote: Thermal measurements are approximate.", nullptr);
+    AddClockWidgets(burnIn);
+    AddTemperatureWidgets(widgets);
+    AddVoltageWidgets();
+    perfButton_ = AddButton(widgets, "PERF_BUTTON", "Launches performance benchmark tool",
+                            &Monitor::LaunchPerfTest);
+    burnInButton_ =
+        AddButton(widgets, "BURNIN_BUTTON", "Tests for system stability\nusing current settings",
+                  &Monitor::LaunchStressTest);
 
-    Add(Object("FSB_GAUGE", "GAUGE"), "FSB_GAUGE",
+    AddProcessorWidgets();
+    AddPresetButtons();
+}
+
+void Monitor::AddClockWidgets(tuning::BurnIn* burnIn) {
+    Add(objectMgr_->AddGauge("FSB_GAUGE", kSection), "FSB_GAUGE",
         [burnIn] { return ui::Value(ui::Number(burnIn->GetBusFrequency(tuning::FSB_FREQUENCY))); });
-    Add(Object("PRODUCT_NAME", "IMG"), "PRODUCT_NAME");
-    Add(Object("BUS_SPEED", "IMG"), "BUS_SPEED");
-    Add(Object("MEM_GAUGE", "GAUGE"), "MEM_GAUGE",
+    Add(objectMgr_->AddImage("PRODUCT_NAME", kSection), "PRODUCT_NAME");
+    Add(objectMgr_->AddImage("BUS_SPEED", kSection), "BUS_SPEED");
+    Add(objectMgr_->AddGauge("MEM_GAUGE", kSection), "MEM_GAUGE",
         [burnIn] { return ui::Value(ui::Number(burnIn->GetMemoryFrequency())); });
-    Add(Object("PCIE_STATUS", "STATUS"), "PCIE_STATUS", [burnIn] {
+    Add(objectMgr_->AddStatus("PCIE_STATUS", kSection), "PCIE_STATUS", [burnIn] {
         return ui::Value(ui::Number(burnIn->GetBusFrequency(tuning::PCIE_FREQUENCY)));
     });
-    Add(Object("PCI_STATUS", "STATUS"), "PCI_STATUS",
+    Add(objectMgr_->AddStatus("PCI_STATUS", kSection), "PCI_STATUS",
         [burnIn] { return ui::Value(ui::Number(burnIn->GetBusFrequency(tuning::PCI_FREQUENCY))); });
-    Add(Object("MEMORY_TIMINGS", "IMG"), "MEMORY_TIMINGS");
+    Add(objectMgr_->AddImage("MEMORY_TIMINGS", kSection), "MEMORY_TIMINGS");
     const auto [tras, cl, trcd, trp] = memTimings_;
     const std::pair<const char*, ui::Number> timings[] = {
         {"TRAS_STATUS", ui::Number(static_cast<long long>(tras))},
@@ -282,25 +291,29 @@ void Monitor::BuildWidgets(ui::OManager& widgets) {
         {"TRCD_STATUS", ui::Number(static_cast<long long>(trcd))},
         {"TRP_STATUS", ui::Number(static_cast<long long>(trp))}};
     for (const auto& [key, value] : timings) {
-        ui::Widget* status = Object(key, "STATUS");
+        ui::Widget* status = objectMgr_->AddStatus(key, kSection);
         status->UpdateCurValue(value);
         Add(status, key);
     }
+}
 
+void Monitor::AddTemperatureWidgets(ui::OManager& widgets) {
     // The temperature unit and the processor's maximum temperature decide the gauges' scale.
-    celsius_ = engine.Cooling->GetCelsiusFlagFromRegistry() != 0;
-    if (const auto max = engine.Cooling->GetCpuMaxTemp()) {
+    celsius_ = engine_->Cooling->GetCelsiusFlagFromRegistry() != 0;
+    if (const auto max = engine_->Cooling->GetCpuMaxTemp()) {
         tControl_ = ToUi(*max);
     }
     cpuGauge_ = AddTemperature(widgets, "CPU_ZONE_TEMP", cooling::SENSOR_TEMP_CPU, true);
-    Add(Object("TEMPERATURE", "IMG"), "TEMPERATURE");
+    Add(objectMgr_->AddImage("TEMPERATURE", kSection), "TEMPERATURE");
     zoneAGauge_ = AddTemperature(widgets, "ZONE_A_TEMP", cooling::SENSOR_TEMP_ZONE_2, false);
     zoneBGauge_ = AddTemperature(widgets, "ZONE_B_TEMP", cooling::SENSOR_TEMP_ZONE_3, false);
-    Add(Object("VOLTAGE", "IMG"), "VOLTAGE");
+    Add(objectMgr_->AddImage("VOLTAGE", kSection), "VOLTAGE");
+}
 
+void Monitor::AddVoltageWidgets() {
     AddVoltage("CPU_VOLT_STATUS", engine::CPU_VID_Value_UQI, "Def");
-    if (engine.ChipsetNumber == "772" && engine.OEMID == "73K") {
-        const bool kr2 = engine.ProductName == "KR77220W";
+    if (engine_->ChipsetNumber == "772" && engine_->OEMID == "73K") {
+        const bool kr2 = engine_->ProductName == "KR77220W";
         AddVoltage("DDR2_VOLT_STATUS", engine::DDR2_Voltage_UQI, "Auto");
         AddVoltage("MCH_VOLT_STATUS",
                    kr2 ? engine::MCH_Voltage_Override_KR2_UQI : engine::MCH_Voltage_Override_UQI,
@@ -309,24 +322,20 @@ void Monitor::BuildWidgets(ui::OManager& widgets) {
                    kr2 ? engine::FSB_Voltage_Override_KR2_UQI : engine::FSB_Voltage_Override_UQI,
                    "Def");
     }
+}
 
-    perfButton_ = AddButton(widgets, "PERF_BUTTON", "Launches performance benchmark tool",
-                            &Monitor::LaunchPerfTest);
-    burnInButton_ =
-        AddButton(widgets, "BURNIN_BUTTON", "Tests for system stability\nusing current settings",
-                  &Monitor::LaunchStressTest);
-
-    auto* memUsage = static_cast<ui::Gauge*>(Object("MEM_USAGE_GAUGE", "GAUGE"));
-    memUsage->UpdateRange({0, static_cast<int>(engine.TotalPhys)});
+void Monitor::AddProcessorWidgets() {
+    auto* memUsage = objectMgr_->AddGauge("MEM_USAGE_GAUGE", kSection);
+    memUsage->UpdateRange({0, static_cast<int>(engine_->TotalPhys)});
     Add(memUsage, "MEM_USAGE_GAUGE",
         [this] { return ui::Value(ui::Number(static_cast<long long>(CurMemoryUsage()))); });
-    Add(Object("MEM_TEXT", "STRING", ui::TextArgs(_("Memory Usage"))), "MEM_TEXT");
+    Add(objectMgr_->AddText("MEM_TEXT", kSection, ui::TextArgs(_("Memory Usage"))), "MEM_TEXT");
 
     processorCode_ = load_.DetectTF();
-    const auto [loadKey, tfText] = LoadGaugeKey(processorCode_, engine.ProcessorInfoArdane != 0,
-                                                engine.ProcessorInfoBressel != 0);
+    const auto [loadKey, tfText] = LoadGaugeKey(processorCode_, engine_->ProcessorInfoArdane != 0,
+                                                engine_->ProcessorInfoBressel != 0);
     loadGaugeKey_ = loadKey;
-    Add(Object(loadKey, "SECTIONAL"), loadKey, [this] { return ProcUtilization(); });
+    Add(objectMgr_->AddSectional(loadKey, kSection), loadKey, [this] { return ProcUtilization(); });
     // The first reading is the initial text; without one the display starts stale.
     std::optional<std::int64_t> firstFrequency;
     try {
@@ -334,18 +343,20 @@ void Monitor::BuildWidgets(ui::OManager& widgets) {
     } catch (const std::exception& error) {
         ui::AppendToErrorOut(std::string("Error Updating:  CPU_FREQ_DISP: ") + error.what());
     }
-    ui::Widget* frequency =
-        Object("CPU_FREQ_DISP", "STRING", ui::TextArgs(std::to_string(firstFrequency.value_or(0))));
+    ui::Widget* frequency = objectMgr_->AddText(
+        "CPU_FREQ_DISP", kSection, ui::TextArgs(std::to_string(firstFrequency.value_or(0))));
     if (!firstFrequency) {
         frequency->UpdateCurValue(ui::Value{});
     }
     Add(frequency, "CPU_FREQ_DISP",
         [this] { return ui::Value(ui::Number(static_cast<long long>(GetProcessorFreq()))); });
     if (tfText) {
-        Add(Object("TF_TEXT", "STRING", ui::TextArgs("TF Technology")), "TF_TEXT");
+        Add(objectMgr_->AddText("TF_TEXT", kSection, ui::TextArgs("TF Technology")), "TF_TEXT");
     }
-    Add(Object("CPU_MHZ", "IMG"), "CPU_MHZ");
+    Add(objectMgr_->AddImage("CPU_MHZ", kSection), "CPU_MHZ");
+}
 
+void Monitor::AddPresetButtons() {
     const std::array<std::pair<const char*, std::string>, 6> presets = {{
         {"PRESET_ONE_BUTTON",
          "User-defined preset 1:\nApplies preset values modified in the Tune tab"},
@@ -361,7 +372,7 @@ void Monitor::BuildWidgets(ui::OManager& widgets) {
     for (std::size_t i = 0; i < presets.size(); ++i) {
         ui::ObjectArgs args;
         args.helpStr = _(presets[i].second);
-        auto* button = static_cast<ui::Button*>(Object(presets[i].first, "BUTTON", args));
+        auto* button = objectMgr_->AddButton(presets[i].first, kSection, args);
         presetButtons_[i] = button;
         page_->AddObject(button);
         const int number = static_cast<int>(i) + 1;
@@ -480,6 +491,7 @@ void Monitor::LaunchPreset(int number) {
         } catch (const std::exception&) {
             // The preset is applied by the save below all the same.
         }
+        // The engine's one save-and-reboot path; the program ends through exit().
         engine_->SaveAndReboot();
         return;
     }

@@ -96,11 +96,16 @@ protected:
 
 private:
     void BuildWidgets(ui::OManager& widgets);
+    // Parts of BuildWidgets, in the order of the skin's layers.
+    void AddClockWidgets(tuning::BurnIn* burnIn);
+    void AddTemperatureWidgets(ui::OManager& widgets);
+    void AddVoltageWidgets();
+    void AddProcessorWidgets();
+    void AddPresetButtons();
     void Add(ui::Widget* widget, const std::string& group, ui::ValueSource source = {});
     ui::Gauge* AddTemperature(ui::OManager& widgets, const std::string& group, std::int32_t sensor,
                               bool processor);
     void AddVoltage(const std::string& key, engine::Uqi uqi, const char* fallback);
-    ui::Widget* Object(const std::string& key, const std::string& type, ui::ObjectArgs args = {});
     ui::Button* AddButton(ui::OManager& widgets, const std::string& key, const char* help,
                           void (Monitor::*action)());
     void Guard(const std::function<void()>& action);

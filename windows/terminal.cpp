@@ -24,6 +24,27 @@ constexpr ui::Point kTabPagePos{9, 41};
 constexpr ui::Point kScreenPos{114, 63};
 constexpr ui::Point kZonePagePos{138, 126};
 
+// The terminal's fixed pages below its frame, in the order the page manager takes them: tag,
+// parent page, background picture, where the background is drawn, update and draw intervals
+// (ms, 0 for a page without live values). The report pages and the cooling zone pages follow.
+struct FixedPage {
+    const char* tag;
+    const char* parent;
+    const char* image;
+    ui::Point at;
+    int interval;
+    int drawInterval;
+};
+constexpr FixedPage kFixedPages[] = {
+    {"TuneTab", Terminal::kPage, "DISPLAY_IMG", kTabPagePos, 500, 500},
+    {"ReportTab", Terminal::kPage, "DISPLAY_IMG", kTabPagePos, 0, 0},
+    {"PreferenceTab", Terminal::kPage, "DISPLAY_IMG", kTabPagePos, 0, 0},
+    {"Automatic", "TuneTab", "SCREEN_IMG", kScreenPos, 0, 0},
+    {"CpuTab", "TuneTab", "SCREEN_IMG", kScreenPos, 0, 0},
+    {"MemoryTab", "TuneTab", "SCREEN_IMG", kScreenPos, 0, 0},
+    {"BusTab", "TuneTab", "SCREEN_IMG", kScreenPos, 500, 500},
+};
+
 // The report buttons: skin key, label, page.
 struct ReportButton {
     const char* key;
@@ -99,7 +120,6 @@ Terminal::~Terminal() {
 }
 
 void Terminal::MakePages() {
-    const QImage display = TerminalImage(config_, "DISPLAY_IMG");
     const QImage screen = TerminalImage(config_, "SCREEN_IMG");
     const QImage subtab = TerminalImage(config_, "SUBTAB_BKGD");
     const auto make = [this](const std::string& tag, const QImage& image, ui::Point at) {
@@ -107,11 +127,13 @@ void Terminal::MakePages() {
         pagePositions_[tag] = at;
     };
     make(kPage, TerminalImage(config_, "BKGD_IMG"), {0, 0});
-    for (const char* tag : {"TuneTab", "ReportTab", "PreferenceTab"}) {
-        make(tag, display, kTabPagePos);
-    }
-    for (const char* tag : {"Automatic", "CpuTab", "MemoryTab", "BusTab"}) {
-        make(tag, screen, kScreenPos);
+    std::map<std::string, QImage> images; // each picture read once, shared by its pages
+    for (const FixedPage& page : kFixedPages) {
+        auto [image, added] = images.try_emplace(page.image);
+        if (added) {
+            image->second = TerminalImage(config_, page.image);
+        }
+        make(page.tag, image->second, page.at);
     }
     for (const ReportButton& report : kReportButtons) {
         make(report.page, screen, kScreenPos);
@@ -124,14 +146,9 @@ void Terminal::MakePages() {
 ui::Page& Terminal::PageOf(const std::string& tag) const {
     const auto found = pages_.find(tag);
     if (found == pages_.end()) {
-        throw Error("INTERNAL_ERROR", "The terminal has no page \"" + tag + "\"");
+        throw Error(error_kind::kInternal, "The terminal has no page \"" + tag + "\"");
     }
     return *found->second;
-}
-
-ui::Widget* Terminal::Object(const std::string& key, const std::string& type,
-                             const std::string& section, const ui::ObjectArgs& args) {
-    return objectMgr_.AddObject(key, type, section, args);
 }
 
 ui::Button* Terminal::MakeButton(const std::string& key, const std::string& section,
@@ -140,7 +157,7 @@ ui::Button* Terminal::MakeButton(const std::string& key, const std::string& sect
     ui::ObjectArgs args;
     args.str = std::move(label);
     args.helpStr = std::move(help);
-    return static_cast<ui::Button*>(Object(key, "BUTTON", section, args));
+    return objectMgr_.AddButton(key, section, args);
 }
 
 void Terminal::Guard(const std::function<void()>& action) const {
@@ -209,7 +226,7 @@ void Terminal::BuildTunePage() {
                                                            {"VORNIX_STR2", "Orvane(R) Vornix"},
                                                            {"VORNIX_STR3", "Cooling Technology"}};
     for (const auto& [key, text] : strings) {
-        page.AddObject(Object(key, "STRING", "TuneTab", ui::TextArgs(_(text))));
+        page.AddObject(objectMgr_.AddText(key, "TuneTab", ui::TextArgs(_(text))));
     }
     std::vector<ui::ButtonSetMember> members;
     ui::Button* coolingTab = MakeButton("COOLING_TAB", "TuneTab");
@@ -261,22 +278,23 @@ void Terminal::BuildReportButtons() {
 
 void Terminal::BuildPreferencesPage() {
     ui::Page& page = PageOf("PreferenceTab");
-    page.AddObject(Object("TERM_SCREEN", "IMG", "PreferenceTab"));
+    page.AddObject(objectMgr_.AddImage("TERM_SCREEN", "PreferenceTab"));
     tuning_->BuildRestoreDefaults(page);
     ui::Button* redetect = MakeButton("REDETECT_FANS_BTN", "PreferenceTab");
     redetect->RegisterCallback(
         [this](ui::CanvasEvent*, const std::any&) { Guard([this] { cooling_->RedetectFans(); }); },
         ui::ButtonState::active);
     page.AddObject(redetect);
-    page.AddObject(Object("REDETECT_FANS_STR", "STRING", "PreferenceTab",
-                          ui::TextArgs(_("Redetect fans on next reboot."))));
-    page.AddObject(Object("APPLICATION_NAME_STR", "STRING", "PreferenceTab",
-                          ui::TextArgs(APPLICATION_NAME_STRING)));
+    page.AddObject(objectMgr_.AddText("REDETECT_FANS_STR", "PreferenceTab",
+                                      ui::TextArgs(_("Redetect fans on next reboot."))));
+    page.AddObject(objectMgr_.AddText("APPLICATION_NAME_STR", "PreferenceTab",
+                                      ui::TextArgs(APPLICATION_NAME_STRING)));
+    page.AddObject(objectMgr_.AddText(
+        "NOTICE_STR", "PreferenceTab",
+        ui::TextArgs(_("Monitoring, cooling and tuning for Orvane(R) desktop boards"))));
     page.AddObject(
-        Object("NOTICE_STR", "STRING", "PreferenceTab",
-               ui::TextArgs(_("Monitoring, cooling and tuning for Orvane(R) desktop boards"))));
-    page.AddObject(Object("VERSION_NUMBER_APP_STR", "STRING", "PreferenceTab",
-                          ui::TextArgs(_("Version: ") + VERSION_STRING_MAIN_APPLICATION)));
+        objectMgr_.AddText("VERSION_NUMBER_APP_STR", "PreferenceTab",
+                           ui::TextArgs(_("Version: ") + VERSION_STRING_MAIN_APPLICATION)));
     cooling_->BuildPreferences(page);
     presets_->BuildToolTips(page);
     presets_->BuildPowerStepping(page);
@@ -290,14 +308,17 @@ void Terminal::AddPage(const std::string& tag, const std::optional<std::string>&
 
 void Terminal::RegisterPages() {
     AddPage(kPage, std::nullopt, 500, 500);
-    AddPage("TuneTab", kPage, 500, 500);
-    AddPage("ReportTab", kPage, 0, 0);
-    AddPage("PreferenceTab", kPage, 0, 0);
+    // The main tabs' pages, then (once the fan modes are known) the pages under them.
+    const auto addFixed = [this](bool mainTabs) {
+        for (const FixedPage& page : kFixedPages) {
+            if ((std::string(page.parent) == kPage) == mainTabs) {
+                AddPage(page.tag, page.parent, page.interval, page.drawInterval);
+            }
+        }
+    };
+    addFixed(true);
     cooling_->RememberFanModes();
-    AddPage("Automatic", "TuneTab", 0, 0);
-    AddPage("CpuTab", "TuneTab", 0, 0);
-    AddPage("MemoryTab", "TuneTab", 0, 0);
-    AddPage("BusTab", "TuneTab", 500, 500);
+    addFixed(false);
     for (const ReportButton& report : kReportButtons) {
         AddPage(report.page, "ReportTab", 0, 0);
     }

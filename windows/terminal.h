@@ -86,9 +86,8 @@ public:
     TerminalPresets& presets() const { return *presets_; }
     // The page object of `tag`; throws when there is none.
     ui::Page& PageOf(const std::string& tag) const;
-    // Builds a widget of `section` through the object manager.
-    ui::Widget* Object(const std::string& key, const std::string& type, const std::string& section,
-                       const ui::ObjectArgs& args = {});
+    // The object manager that builds the terminal's widgets (its typed builders).
+    ui::OManager& widgets() const { return objectMgr_; }
     ui::Button* MakeButton(const std::string& key, const std::string& section,
                            std::optional<std::string> label = std::nullopt,
                            std::optional<std::string> help = std::nullopt);

@@ -96,14 +96,14 @@ std::vector<std::string> TerminalCooling::ZonePageOrder() const {
 
 void TerminalCooling::Build() {
     ui::Page& screen = terminal_.PageOf(kAutomatic);
-    screen.AddObject(terminal_.Object("GREY_BAR", "IMG", kAutomatic));
+    screen.AddObject(terminal_.widgets().AddImage("GREY_BAR", kAutomatic));
     const char* note = OffsetKind()
                            ? "Note: Thermal measurements are approximate. TCC Offset is the "
                              "number of\n          degrees before the Thermal Control "
                              "Circuit(TCC) is activated."
                            : "Note:  Thermal measurements are approximate";
     ui::Widget* thermalNote =
-        terminal_.Object("THERM_NOTE_STR", "STRING", kAutomatic, ui::TextArgs(_(note)));
+        terminal_.widgets().AddText("THERM_NOTE_STR", kAutomatic, ui::TextArgs(_(note)));
 
     std::vector<ui::ButtonSetMember> members;
     const auto member = [this](const char* key, void (TerminalCooling::*render)()) {
@@ -152,20 +152,20 @@ void TerminalCooling::Build() {
         ui::ButtonState::normal);
     // Page order: grey bar, fan-off text, thermal note, check box, zone tabs.
     screen.AddObject(
-        terminal_.Object("FAN_OFF_STR", "STRING", kAutomatic, ui::TextArgs(_(fanOff))));
+        terminal_.widgets().AddText("FAN_OFF_STR", kAutomatic, ui::TextArgs(_(fanOff))));
     screen.AddObject(thermalNote);
     screen.AddObject(fanOffCheck_);
     screen.AddObject(zoneTabs_.get());
 
     // The greyed-out pictures of the zones whose fans are manual.
     terminal_.PageOf("CpuZoneTabManual")
-        .AddObject(terminal_.Object(OffsetKind() ? "GREYED_OUT_IMG_TCC" : "GREYED_OUT_IMG", "IMG",
-                                    "CpuZoneTabManual"));
+        .AddObject(terminal_.widgets().AddImage(
+            OffsetKind() ? "GREYED_OUT_IMG_TCC" : "GREYED_OUT_IMG", "CpuZoneTabManual"));
     terminal_.PageOf("ZoneATabManual")
-        .AddObject(terminal_.Object("GREYED_OUT_IMG", "IMG", "ZoneATabManual"));
+        .AddObject(terminal_.widgets().AddImage("GREYED_OUT_IMG", "ZoneATabManual"));
     if (HasZoneB()) {
         terminal_.PageOf("ZoneBTabManual")
-            .AddObject(terminal_.Object("GREYED_OUT_IMG", "IMG", "ZoneBTabManual"));
+            .AddObject(terminal_.widgets().AddImage("GREYED_OUT_IMG", "ZoneBTabManual"));
     }
 }
 
@@ -202,7 +202,7 @@ void TerminalCooling::BuildZonePage(int index) {
     cooling::Cooling& cooling = *engine.Cooling;
     zone.temp = cooling.FindTemp(zone.sensor);
     if (zone.temp == nullptr) {
-        throw Error("INTERNAL_ERROR",
+        throw Error(error_kind::kInternal,
                     std::string("The cooling controller has no zone for the page \"") + zone.page +
                         "\"");
     }
@@ -214,15 +214,22 @@ void TerminalCooling::BuildZonePage(int index) {
     ui::Page& page = terminal_.PageOf(section);
     const bool celsius = cooling.GetCelsiusFlag();
 
+    BuildZoneBoxes(index, page, celsius);
+    AddZoneTexts(index, page, offset);
+}
+
+void TerminalCooling::BuildZoneBoxes(int index, ui::Page& page, bool celsius) {
+    Zone& zone = zones_[static_cast<std::size_t>(index)];
+    const std::string section = zone.page;
     const auto text = [&](const char* key, const std::string& value) {
-        return terminal_.Object(key, "STRING", section, ui::TextArgs(value));
+        return terminal_.widgets().AddText(key, section, ui::TextArgs(value));
     };
     const auto box = [&](const char* key, int value, ui::Point range, ui::TBox::StepFunction step) {
         ui::ObjectArgs args;
         args.stepFunction = std::move(step);
         args.range = range;
         args.defaultValue = value;
-        return static_cast<ui::TBox*>(terminal_.Object(key, "TEXTBOX", section, args));
+        return terminal_.widgets().AddTextBox(key, section, args);
     };
     const cooling::ZoneLimits limits = Limits(index);
     if (zone.locked) {
@@ -260,7 +267,17 @@ void TerminalCooling::BuildZonePage(int index) {
         });
     });
     page.AddObject(zone.all);
+}
 
+void TerminalCooling::AddZoneTexts(int index, ui::Page& page, bool offset) {
+    Zone& zone = zones_[static_cast<std::size_t>(index)];
+    engine::QMONEngine& engine = terminal_.engine();
+    cooling::Cooling& cooling = *engine.Cooling;
+    const bool cpu = index == kZoneCpu;
+    const std::string section = zone.page;
+    const auto text = [&](const char* key, const std::string& value) {
+        return terminal_.widgets().AddText(key, section, ui::TextArgs(value));
+    };
     const char* slow = cpu ? (offset ? "As TCC offset exceeds Low TCC Offset CPU\nfan will start "
                                        "accelerating"
                                      : "As temperature exceeds Low Temp CPU\nfan will start "
@@ -452,9 +469,9 @@ void TerminalCooling::BuildPreferences(ui::Page& page) {
     unitButtons_ = {celsius, fahrenheit};
     unitSet_->SetActive(terminal_.engine().Cooling->GetCelsiusFlag() ? celsius : fahrenheit);
     page.AddObject(
-        terminal_.Object("CELSIUS_LABEL", "STRING", "PreferenceTab", ui::TextArgs(_("Celsius"))));
-    page.AddObject(terminal_.Object("FAHRENHEIT_LABEL", "STRING", "PreferenceTab",
-                                    ui::TextArgs(_("Fahrenheit"))));
+        terminal_.widgets().AddText("CELSIUS_LABEL", "PreferenceTab", ui::TextArgs(_("Celsius"))));
+    page.AddObject(terminal_.widgets().AddText("FAHRENHEIT_LABEL", "PreferenceTab",
+                                               ui::TextArgs(_("Fahrenheit"))));
     page.AddObject(unitSet_.get());
 }
 

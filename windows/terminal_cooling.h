@@ -115,6 +115,9 @@ private:
     // Runs `action` on every control with a rollback point, in rollback order.
     template <typename Action> void ForEachControl(Action action) const;
     void BuildZonePage(int index);
+    // Parts of BuildZonePage: the limit boxes (or "Locked"), then the zone's texts.
+    void BuildZoneBoxes(int index, ui::Page& page, bool celsius);
+    void AddZoneTexts(int index, ui::Page& page, bool offset);
     void ApplyRanges(bool celsius);
     // The zone's limits as its boxes step them.
     cooling::ZoneLimits Limits(int index) const;

@@ -2,7 +2,6 @@
 
 #include "engine/cmos.h"
 #include "engine/engine_constants.h"
-#include "engine/firmware_save.h"
 #include "engine/qmon_engine.h"
 #include "engine/uqi.h"
 #include "platform/error.h"
@@ -48,13 +47,12 @@ void TerminalPresets::BuildStoreTune(ui::Page& tunePage) {
         {"SAVE_TUNE_AS_PRESET_STR2", "settings as"},
         {"SAVE_TUNE_AS_PRESET_STR3", "preset:"}};
     for (const auto& [key, text] : texts) {
-        tunePage.AddObject(terminal_.Object(key, "STRING", "TuneTab", ui::TextArgs(_(text))));
+        tunePage.AddObject(terminal_.widgets().AddText(key, "TuneTab", ui::TextArgs(_(text))));
     }
     ui::ObjectArgs args;
     args.range = ui::Point{PRESET_MIN_RANGE, PRESET_MAX_RANGE};
     args.defaultValue = PRESET_MIN_RANGE;
-    presetBox_ =
-        static_cast<ui::TBox*>(terminal_.Object("PRESET_COMBO", "TEXTBOX", "TuneTab", args));
+    presetBox_ = terminal_.widgets().AddTextBox("PRESET_COMBO", "TuneTab", args);
     presetBox_->RegisterCallback([this](int value) { StoreTuneSettingsAsPreset(value); });
     tunePage.AddObject(presetBox_);
 }
@@ -73,8 +71,8 @@ std::uint32_t TerminalPresets::GetToolTipsFlagFromRegistry() {
 
 void TerminalPresets::BuildToolTips(ui::Page& preferencesPage) {
     const std::uint32_t flag = GetToolTipsFlagFromRegistry();
-    preferencesPage.AddObject(terminal_.Object("TOOL_TIPS_LABEL", "STRING", "PreferenceTab",
-                                               ui::TextArgs(_("Disable tool tips"))));
+    preferencesPage.AddObject(terminal_.widgets().AddText("TOOL_TIPS_LABEL", "PreferenceTab",
+                                                          ui::TextArgs(_("Disable tool tips"))));
     toolTipsCheck_ = terminal_.MakeButton("TOOL_TIPS_CHECKBOX", "PreferenceTab");
     toolTipsCheck_->RegisterCallback(
         [this](ui::CanvasEvent*, const std::any&) {
@@ -107,8 +105,8 @@ void TerminalPresets::EnableToolTips() {
 }
 
 void TerminalPresets::BuildPowerStepping(ui::Page& preferencesPage) {
-    preferencesPage.AddObject(terminal_.Object("KLOV_LABEL", "STRING", "PreferenceTab",
-                                               ui::TextArgs(_(kPowerSteppingText))));
+    preferencesPage.AddObject(terminal_.widgets().AddText("KLOV_LABEL", "PreferenceTab",
+                                                          ui::TextArgs(_(kPowerSteppingText))));
     klovCheck_ = terminal_.MakeButton("KLOV_CHECKBOX", "PreferenceTab");
     const std::uint32_t pending =
         terminal_.engine().CMOS->Question(engine::KLOV_UQI).QuestionGUIValue.load();
@@ -149,11 +147,8 @@ void TerminalPresets::SavePresetNumToRegistry(int number) {
 }
 
 void TerminalPresets::SaveAndReboot() {
-    engine::QMONEngine& engine = terminal_.engine();
     SavePresetNumToRegistry(curPreset_);
-    engine::SaveSettingsAndReboot([&engine] { return engine.AllowSave(); },
-                                  [&engine] { engine.Save(engine::STANDARD_SAVE); },
-                                  [&engine] { engine.Reboot(); }, terminal_.services().exitProcess);
+    terminal_.engine().SaveAndReboot(terminal_.services().exitProcess);
 }
 
 void TerminalPresets::PresetButtonPressActive() {

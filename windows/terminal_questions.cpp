@@ -12,9 +12,9 @@ constexpr const char* kKR77210W = "KR77210W";
 std::vector<engine::Uqi> First(const std::vector<engine::Uqi>& list, std::size_t count,
                                const char* name) {
     if (list.size() < count) {
-        throw Error("INTERNAL_ERROR", std::string("The ") + name + " question list holds " +
-                                          std::to_string(list.size()) + " entries, " +
-                                          std::to_string(count) + " are needed");
+        throw Error(error_kind::kInternal, std::string("The ") + name + " question list holds " +
+                                               std::to_string(list.size()) + " entries, " +
+                                               std::to_string(count) + " are needed");
     }
     return {list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count)};
 }

@@ -167,12 +167,12 @@ std::map<std::string, std::unique_ptr<ReportScroller>> BuildReportPages(Terminal
             header.str = line.header;
             header.offset = line.headerOffset;
             ui::Widget* headerWidget =
-                terminal.Object(layout.headerKey, "STRING", layout.page, header);
+                terminal.widgets().AddText(layout.headerKey, layout.page, header);
             ui::ObjectArgs value;
             value.str = line.value;
             value.offset = line.valueOffset;
             ui::Widget* valueWidget =
-                terminal.Object(layout.valueKey, "STRING", layout.page, value);
+                terminal.widgets().AddText(layout.valueKey, layout.page, value);
             page.AddObject(headerWidget);
             page.AddObject(valueWidget);
             fields.push_back(

@@ -2,7 +2,6 @@
 
 #include "engine/cmos.h"
 #include "engine/engine_constants.h"
-#include "engine/firmware_save.h"
 #include "engine/qmon_engine.h"
 #include "platform/error.h"
 #include "platform/message_catalog.h"
@@ -80,9 +79,9 @@ void TerminalTuning::BuildRestoreDefaults(ui::Page& preferencesPage) {
         },
         ui::ButtonState::active);
     preferencesPage.AddObject(restore);
-    preferencesPage.AddObject(
-        terminal_.Object("RESTORE_DEFAULTS_STR", "STRING", "PreferenceTab",
-                         ui::TextArgs(_("Restore default settings. May require system reboot."))));
+    preferencesPage.AddObject(terminal_.widgets().AddText(
+        "RESTORE_DEFAULTS_STR", "PreferenceTab",
+        ui::TextArgs(_("Restore default settings. May require system reboot."))));
 }
 
 void TerminalTuning::BuildQuestionPages() {
@@ -98,19 +97,18 @@ void TerminalTuning::BuildQuestionPages() {
                                                cmos.QMON_MEMORY_UQIList, cmos.QMON_BUS_UQIList);
 
     if (chosen.cpu.empty()) {
-        terminal_.PageOf("CpuTab").AddObject(
-            terminal_.Object("NO_ITEMS_STR", "STRING", "CpuTab",
-                             ui::TextArgs(_("No items available for this processor."))));
+        terminal_.PageOf("CpuTab").AddObject(terminal_.widgets().AddText(
+            "NO_ITEMS_STR", "CpuTab", ui::TextArgs(_("No items available for this processor."))));
     } else {
         BuildPage(TuningPage::Cpu, chosen.cpu);
     }
-    terminal_.PageOf("CpuTab").AddObject(terminal_.Object(
-        "WARRANTY_NOTE_STR_CPU_PAGE", "STRING", "CpuTab", ui::TextArgs(_(kWarrantyNote))));
+    terminal_.PageOf("CpuTab").AddObject(terminal_.widgets().AddText(
+        "WARRANTY_NOTE_STR_CPU_PAGE", "CpuTab", ui::TextArgs(_(kWarrantyNote))));
 
     BuildPage(TuningPage::Memory, chosen.memory);
     terminal_.PageOf("MemoryTab")
-        .AddObject(terminal_.Object("WARRANTY_NOTE_STR_MEM_PAGE", "STRING", "MemoryTab",
-                                    ui::TextArgs(_(kWarrantyNote))));
+        .AddObject(terminal_.widgets().AddText("WARRANTY_NOTE_STR_MEM_PAGE", "MemoryTab",
+                                               ui::TextArgs(_(kWarrantyNote))));
 
     BuildPage(TuningPage::Bus, chosen.bus);
     BuildBurnIn(terminal_.PageOf("BusTab"));
@@ -133,8 +131,8 @@ void TerminalTuning::BuildPage(TuningPage page, const std::vector<engine::Uqi>& 
         rows.questions.push_back(&question);
         const std::string number = std::to_string(n);
         ui::Widget* text =
-            terminal_.Object(std::string(names.word) + "_" + number + "_TEXT", "STRING", names.tag,
-                             ui::TextArgs(StripText(question.QuestionText())));
+            terminal_.widgets().AddText(std::string(names.word) + "_" + number + "_TEXT", names.tag,
+                                        ui::TextArgs(StripText(question.QuestionText())));
         ui::ObjectArgs comboArgs;
         std::vector<std::string> choices;
         for (const engine::Choice& choice : question.ChoiceList) {
@@ -142,8 +140,8 @@ void TerminalTuning::BuildPage(TuningPage page, const std::vector<engine::Uqi>& 
         }
         comboArgs.options = std::move(choices);
         comboArgs.defaultValue = question.GetCurrentChoiceNumber();
-        auto* combo = static_cast<ui::CBox*>(terminal_.Object(
-            std::string(names.word) + "_COMBO_" + number, "COMBOBOX", names.tag, comboArgs));
+        auto* combo = terminal_.widgets().AddComboBox(std::string(names.word) + "_COMBO_" + number,
+                                                      names.tag, comboArgs);
         combo->RegisterCallback([this, page, n](const std::string& choice) {
             terminal_.Guard([&] { QuestionHandler(page, n, choice); });
         });
@@ -180,18 +178,17 @@ void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
     }
 
     if (board2) {
-        pciStatus_ =
-            static_cast<ui::Gauge*>(terminal_.Object("PCI_GREY_STATUS", "STATUS", "BusTab"));
+        pciStatus_ = terminal_.widgets().AddStatus("PCI_GREY_STATUS", "BusTab");
         tuning::BurnIn* model = &burnIn;
         busPage.AddObject(pciStatus_, [model] {
             return ui::Value(ui::Number(model->GetBusFrequency(tuning::PCI_FREQUENCY)));
         });
     }
-    busPage.AddObject(terminal_.Object("THIN_GREY_BAR_1", "IMG", "BusTab"));
-    busPage.AddObject(terminal_.Object("FSB_LABEL", "STRING", "BusTab", ui::TextArgs("FSB")));
+    busPage.AddObject(terminal_.widgets().AddImage("THIN_GREY_BAR_1", "BusTab"));
+    busPage.AddObject(terminal_.widgets().AddText("FSB_LABEL", "BusTab", ui::TextArgs("FSB")));
     busPage.AddObject(
-        terminal_.Object("PCIE_LABEL", "STRING", "BusTab", ui::TextArgs("PCI Express*")));
-    busPage.AddObject(terminal_.Object("PCI_LABEL", "STRING", "BusTab", ui::TextArgs("PCI")));
+        terminal_.widgets().AddText("PCIE_LABEL", "BusTab", ui::TextArgs("PCI Express*")));
+    busPage.AddObject(terminal_.widgets().AddText("PCI_LABEL", "BusTab", ui::TextArgs("PCI")));
     const char* keys[] = {"BURNIN_COMBO_FSB", "BURNIN_COMBO_PCIE", "BURNIN_COMBO_PCI"};
     for (int index = 0; index < 3; ++index) {
         if (index == tuning::PCI_FREQUENCY && board2) {
@@ -201,16 +198,16 @@ void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
         ui::ObjectArgs args;
         args.options = burnInOptions_[i];
         args.defaultValue = index == tuning::FSB_FREQUENCY ? ShownFsb(stored[i]) : stored[i];
-        auto* combo = static_cast<ui::CBox*>(terminal_.Object(keys[i], "COMBOBOX", "BusTab", args));
+        auto* combo = terminal_.widgets().AddComboBox(keys[i], "BusTab", args);
         combo->RegisterCallback([this, index](const std::string& choice) {
             terminal_.Guard([&] { BurnInHandler(index, choice); });
         });
         burnInCombos_[i] = combo;
         busPage.AddObject(combo);
     }
-    busPage.AddObject(terminal_.Object("THIN_GREY_BAR_2", "IMG", "BusTab"));
-    busPage.AddObject(terminal_.Object("WARRANTY_NOTE_STR_BUS_PAGE", "STRING", "BusTab",
-                                       ui::TextArgs(_(kWarrantyNote))));
+    busPage.AddObject(terminal_.widgets().AddImage("THIN_GREY_BAR_2", "BusTab"));
+    busPage.AddObject(terminal_.widgets().AddText("WARRANTY_NOTE_STR_BUS_PAGE", "BusTab",
+                                                  ui::TextArgs(_(kWarrantyNote))));
     ui::Button* apply = terminal_.MakeButton("APPLY_NOW_BTN", "BusTab");
     apply->RegisterCallback(
         [this](ui::CanvasEvent*, const std::any&) {
@@ -288,21 +285,17 @@ int TerminalTuning::ApplyNow() {
 }
 
 void TerminalTuning::SaveAndReboot() {
-    engine::QMONEngine& engine = terminal_.engine();
     ui::Dialogs& dialogs = *terminal_.services().dialogs;
-    if (engine.AllowSave() == 0) {
+    // The engine's save and reboot, ending the program the way the window services do.
+    const engine::SaveOutcome outcome =
+        terminal_.engine().SaveAndReboot(terminal_.services().exitProcess, [&dialogs] {
+            return dialogs.AskYesNo(APPLICATION_NAME_STRING, _(kSaveQuestion));
+        });
+    if (outcome == engine::SaveOutcome::kNothingToSave) {
         dialogs.ShowInformation(
             _("Save and Reboot"),
             _("No changes have been made.  Your system does not require a reboot."));
-        return;
     }
-    if (!dialogs.AskYesNo(APPLICATION_NAME_STRING, _(kSaveQuestion))) {
-        return;
-    }
-    // The engine's save and reboot, ending the program the way the window services do.
-    engine::SaveSettingsAndReboot([&engine] { return engine.AllowSave(); },
-                                  [&engine] { engine.Save(engine::STANDARD_SAVE); },
-                                  [&engine] { engine.Reboot(); }, terminal_.services().exitProcess);
 }
 
 void TerminalTuning::CancelChanges(bool noMsg, bool noRender) {

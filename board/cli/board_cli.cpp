@@ -141,7 +141,7 @@ void SetSetupQuestion(Session& s, const std::string& key, const std::string& val
         static_cast<std::uint16_t>(ParseInteger(key.substr(6), 0, 65535, "setup question number"));
     const QuestionDef* q = FindQuestion(s.questions(), id);
     if (q == nullptr) {
-        throw Error("BOARD_ERROR", "the board has no setup question " + std::to_string(id));
+        throw Error(error_kind::kBoard, "the board has no setup question " + std::to_string(id));
     }
     std::int64_t v = -1;
     for (const OptionDef& o : q->options) {
@@ -229,7 +229,7 @@ void EditFaults(const std::string& dir, const std::vector<std::string>& a, std::
             f = Faults{};
         } else if (i + 2 == a.size()) {
             if (f.calls.erase(a[i + 1]) == 0 && f.loads.erase(a[i + 1]) == 0) {
-                throw Error("BOARD_ERROR", "no fault named '" + a[i + 1] + "'");
+                throw Error(error_kind::kBoard, "no fault named '" + a[i + 1] + "'");
             }
         } else {
             throw UsageError("faults clear [NAME]");
@@ -239,6 +239,55 @@ void EditFaults(const std::string& dir, const std::vector<std::string>& a, std::
     }
     platform::WriteFileAtomically(path, SerializeFaults(f));
     out << "faults updated\n";
+}
+
+// create DIR [--profile NAME] [--replace]; `i` is the index after the command.
+void Create(const std::vector<std::string>& a, std::size_t i, std::ostream& out) {
+    if (i >= a.size()) {
+        throw UsageError("create needs a directory");
+    }
+    const std::string target = a[i++];
+    std::string profile = kDefaultProfileName;
+    bool replace = false;
+    while (i < a.size()) {
+        if (a[i] == "--profile" && i + 1 < a.size()) {
+            profile = a[i + 1];
+            i += 2;
+        } else if (a[i] == "--replace") {
+            replace = true;
+            ++i;
+        } else {
+            throw UsageError("unexpected argument '" + a[i] + "'");
+        }
+    }
+    CreateBoard(target, profile, replace);
+    out << "created board '" << target << "' from profile " << profile << "\n";
+}
+
+// advance SECONDS: moves the simulated time of a board on manual time.
+void Advance(const std::string& dir, const std::vector<std::string>& a, std::size_t i,
+             std::ostream& out) {
+    if (i + 1 != a.size()) {
+        throw UsageError("advance SECONDS");
+    }
+    const double seconds = ParseNumber(a[i], 0, 86400.0 * 365, "seconds");
+    Session s(dir, false);
+    if (s.state().timeSource != "manual") {
+        throw Error(error_kind::kBoard, "the board follows real time; first run "
+                                        "'qmon-board set sim.time_source manual'");
+    }
+    s.state().manualTime += seconds;
+    s.Touch();
+    s.Commit();
+    out << "simulated time " << FormatNumber(s.state().manualTime) << " s\n";
+}
+
+void PowerOn(const std::string& dir, std::ostream& out) {
+    Session s(dir);
+    for (const std::string& note : s.PowerOn()) {
+        out << note << "\n";
+    }
+    s.Commit();
 }
 
 int Run(const std::vector<std::string>& a, std::ostream& out) {
@@ -266,25 +315,7 @@ int Run(const std::vector<std::string>& a, std::ostream& out) {
         return 0;
     }
     if (command == "create") {
-        if (i >= a.size()) {
-            throw UsageError("create needs a directory");
-        }
-        const std::string target = a[i++];
-        std::string profile = kDefaultProfileName;
-        bool replace = false;
-        while (i < a.size()) {
-            if (a[i] == "--profile" && i + 1 < a.size()) {
-                profile = a[i + 1];
-                i += 2;
-            } else if (a[i] == "--replace") {
-                replace = true;
-                ++i;
-            } else {
-                throw UsageError("unexpected argument '" + a[i] + "'");
-            }
-        }
-        CreateBoard(target, profile, replace);
-        out << "created board '" << target << "' from profile " << profile << "\n";
+        Create(a, i, out);
         return 0;
     }
     if (dir.empty()) {
@@ -295,10 +326,10 @@ int Run(const std::vector<std::string>& a, std::ostream& out) {
         dir = env;
     }
     if (command != "faults" && !BoardExists(dir)) {
-        throw Error("BOARD_ERROR", "'" + dir +
-                                       "' holds no board; create it with 'qmon-board "
-                                       "create " +
-                                       dir + "'");
+        throw Error(error_kind::kBoard, "'" + dir +
+                                            "' holds no board; create it with 'qmon-board "
+                                            "create " +
+                                            dir + "'");
     }
     if (command == "show") {
         const bool raw = i < a.size() && a[i] == "--raw";
@@ -316,35 +347,19 @@ int Run(const std::vector<std::string>& a, std::ostream& out) {
         return 0;
     }
     if (command == "advance") {
-        if (i + 1 != a.size()) {
-            throw UsageError("advance SECONDS");
-        }
-        const double seconds = ParseNumber(a[i], 0, 86400.0 * 365, "seconds");
-        Session s(dir, false);
-        if (s.state().timeSource != "manual") {
-            throw Error("BOARD_ERROR", "the board follows real time; first run "
-                                       "'qmon-board set sim.time_source manual'");
-        }
-        s.state().manualTime += seconds;
-        s.Touch();
-        s.Commit();
-        out << "simulated time " << FormatNumber(s.state().manualTime) << " s\n";
+        Advance(dir, a, i, out);
         return 0;
     }
     if (command == "power-on") {
         if (i != a.size()) {
             throw UsageError("power-on takes no arguments");
         }
-        Session s(dir);
-        for (const std::string& note : s.PowerOn()) {
-            out << note << "\n";
-        }
-        s.Commit();
+        PowerOn(dir, out);
         return 0;
     }
     if (command == "faults") {
         if (!BoardExists(dir)) {
-            throw Error("BOARD_ERROR", "'" + dir + "' holds no board");
+            throw Error(error_kind::kBoard, "'" + dir + "' holds no board");
         }
         EditFaults(dir, a, i, out);
         return 0;

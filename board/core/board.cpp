@@ -27,7 +27,7 @@ namespace qmon::board {
 namespace {
 
 [[noreturn]] void Fail(const std::string& text) {
-    throw Error("BOARD_ERROR", text);
+    throw Error(error_kind::kBoard, text);
 }
 
 bool Exists(const std::string& path) {

@@ -133,41 +133,50 @@ void PutText(std::vector<std::uint8_t>& out, std::size_t at, std::size_t field_b
     }
 }
 
-} // namespace
-
-std::vector<QuestionDef> BuildQuestionCatalogue(const Profile& p) {
-    std::vector<QuestionDef> c;
-    // Values of the memory, clock and processor questions follow the board's profile.
+// The options that follow the board's profile: memory frequencies, bus steps, timings, the
+// burn-in percentage range and the host clock's range.
+struct ProfileChoices {
     std::vector<OptionDef> memory;
+    std::vector<OptionDef> pcie;
+    std::vector<OptionDef> pci;
+    std::vector<OptionDef> timing_cl;
+    std::vector<OptionDef> timing;
+    int percent_max = 0;
+    std::uint16_t fsb_min = 0;
+    std::uint16_t fsb_max = 0;
+};
+
+ProfileChoices MakeProfileChoices(const Profile& p) {
+    ProfileChoices o;
     for (std::size_t i = 0; i < p.memoryFrequencies.size(); ++i) {
         const std::string text = std::to_string(p.memoryFrequencies[i]) + " MHz";
-        memory.push_back({static_cast<std::uint16_t>(i), text, text});
+        o.memory.push_back({static_cast<std::uint16_t>(i), text, text});
     }
-    std::vector<OptionDef> pcie;
     for (std::size_t i = 0; i < p.pcieSteps.size(); ++i) {
-        pcie.push_back({static_cast<std::uint16_t>(i), Mhz(p.pcieSteps[i]), Mhz(p.pcieSteps[i])});
+        o.pcie.push_back({static_cast<std::uint16_t>(i), Mhz(p.pcieSteps[i]), Mhz(p.pcieSteps[i])});
     }
-    std::vector<OptionDef> pci;
     for (std::size_t i = 0; i < p.pciSteps.size(); ++i) {
-        pci.push_back({static_cast<std::uint16_t>(i), Mhz(p.pciSteps[i]), Mhz(p.pciSteps[i])});
+        o.pci.push_back({static_cast<std::uint16_t>(i), Mhz(p.pciSteps[i]), Mhz(p.pciSteps[i])});
     }
-    std::vector<OptionDef> timing_cl;
     for (std::uint16_t v = 3; v <= 6; ++v) {
-        timing_cl.push_back({v, std::to_string(v), std::to_string(v)});
+        o.timing_cl.push_back({v, std::to_string(v), std::to_string(v)});
     }
-    std::vector<OptionDef> timing;
     for (std::uint16_t v = 2; v <= 6; ++v) {
-        timing.push_back({v, std::to_string(v), std::to_string(v)});
+        o.timing.push_back({v, std::to_string(v), std::to_string(v)});
     }
-    const int percent_max = p.fsbPercent ? std::max(p.fsbUpSteps, p.fsbDownSteps) : 10;
+    o.percent_max = p.fsbPercent ? std::max(p.fsbUpSteps, p.fsbDownSteps) : 10;
     const double base_fsb = p.baseFreq[0];
-    const std::uint16_t fsb_min = p.fsbPercent
-                                      ? static_cast<std::uint16_t>(std::floor(base_fsb * 0.8))
-                                      : static_cast<std::uint16_t>(p.fsbMinMHz);
-    const std::uint16_t fsb_max =
-        p.fsbPercent ? static_cast<std::uint16_t>(std::min(500.0, std::ceil(base_fsb * 1.3)))
-                     : static_cast<std::uint16_t>(p.fsbMaxMHz - 1);
+    o.fsb_min = p.fsbPercent ? static_cast<std::uint16_t>(std::floor(base_fsb * 0.8))
+                             : static_cast<std::uint16_t>(p.fsbMinMHz);
+    o.fsb_max = p.fsbPercent
+                    ? static_cast<std::uint16_t>(std::min(500.0, std::ceil(base_fsb * 1.3)))
+                    : static_cast<std::uint16_t>(p.fsbMaxMHz - 1);
 
+    return o;
+}
+
+// The bus latency, the processor's power saving and the memory questions.
+void AddMemoryQuestions(std::vector<QuestionDef>& c, const Profile& p, const ProfileChoices& o) {
     c.push_back(OneOf(uqi::PCI_Latency_Timer, "PCI_Latency_Timer", 0x20, "PCI Latency Timer",
                       "PCI-Latenz-Timer", "Sets how many PCI bus clocks a device may keep the bus.",
                       "Legt fest, wie viele PCI-Bustakte ein Gerät den Bus belegen darf.",
@@ -187,7 +196,7 @@ std::vector<QuestionDef> BuildQuestionCatalogue(const Profile& p) {
                       DisabledEnabled(), 1));
     c.push_back(OneOf(uqi::Memory_Frequency, "Memory_Frequency", 0x22, "Memory Frequency",
                       "Speicherfrequenz", "Selects the frequency of the system memory.",
-                      "Wählt die Frequenz des Arbeitsspeichers.", memory,
+                      "Wählt die Frequenz des Arbeitsspeichers.", o.memory,
                       IndexOf(p.memoryFrequencies, p.memoryDefaultFrequency)));
     c.push_back(OneOf(uqi::SDRAM_Control, "SDRAM_Control", 0x23, "Memory Configuration",
                       "Speicherkonfiguration",
@@ -207,21 +216,25 @@ std::vector<QuestionDef> BuildQuestionCatalogue(const Profile& p) {
                       0));
     c.push_back(OneOf(uqi::SDRAM_tCL, "SDRAM_tCL", 0x25, "SDRAM CAS# Latency (tCL)",
                       "SDRAM CAS#-Latenz (tCL)", "Clocks from a read command to the first data.",
-                      "Takte vom Lesebefehl bis zu den ersten Daten.", timing_cl,
+                      "Takte vom Lesebefehl bis zu den ersten Daten.", o.timing_cl,
                       static_cast<std::uint16_t>(p.timings[0])));
     c.push_back(OneOf(uqi::SDRAM_tRCD, "SDRAM_tRCD", 0x26, "SDRAM RAS# to CAS# Delay (tRCD)",
                       "SDRAM RAS#-zu-CAS#-Verzögerung (tRCD)",
                       "Clocks from row activation to a column command.",
-                      "Takte von der Zeilenaktivierung bis zum Spaltenbefehl.", timing,
+                      "Takte von der Zeilenaktivierung bis zum Spaltenbefehl.", o.timing,
                       static_cast<std::uint16_t>(p.timings[1])));
     c.push_back(OneOf(uqi::SDRAM_tRP, "SDRAM_tRP", 0x27, "SDRAM RAS# Precharge (tRP)",
                       "SDRAM RAS#-Vorladezeit (tRP)", "Clocks needed to close a row.",
-                      "Takte, die das Schließen einer Zeile braucht.", timing,
+                      "Takte, die das Schließen einer Zeile braucht.", o.timing,
                       static_cast<std::uint16_t>(p.timings[2])));
     c.push_back(OneOf(uqi::DDR2_Voltage, "DDR2_Voltage", 0x28, "Memory Voltage", "Speicherspannung",
                       "Supply voltage of the memory modules.",
                       "Versorgungsspannung der Speichermodule.",
                       VoltageOptions("Auto", "Auto", 1.8, 0.05, 9, 3), 0));
+}
+
+// The fan modes, the burn-in consent questions and the bus clocks.
+void AddFanAndBurnInQuestions(std::vector<QuestionDef>& c, const ProfileChoices& o) {
     c.push_back(OneOf(uqi::CPU_Fan_Control, "CPU_Fan_Control", 0x29, "Processor Fan Control",
                       "Prozessorlüftersteuerung",
                       "Automatic lets the board drive the processor fan from its temperature.",
@@ -265,11 +278,15 @@ std::vector<QuestionDef> BuildQuestionCatalogue(const Profile& p) {
                       DisabledEnabled(), 0));
     c.push_back(OneOf(uqi::PCI_Burn_in_Mode, "PCI_Burn_in_Mode", 0x30, "PCI Burn-in Mode",
                       "PCI-Burn-in-Modus", "Selects the PCI bus clock.",
-                      "Wählt den Takt des PCI-Busses.", pci, 0));
+                      "Wählt den Takt des PCI-Busses.", o.pci, 0));
     c.push_back(OneOf(uqi::PCI_Express_Burn_in_Mode, "PCI_Express_Burn_in_Mode", 0x31,
                       "PCI Express Burn-in Mode", "PCI-Express-Burn-in-Modus",
-                      "Selects the PCI Express clock.", "Wählt den Takt von PCI Express.", pcie,
+                      "Selects the PCI Express clock.", "Wählt den Takt von PCI Express.", o.pcie,
                       0));
+}
+
+// The processor and chipset overrides.
+void AddOverrideQuestions(std::vector<QuestionDef>& c) {
     c.push_back(OneOf(
         uqi::VID_Override_Mode, "VID_Override_Mode", 0x32, "Processor Voltage Override",
         "Prozessorspannung überschreiben", "Manual applies the processor voltage chosen below.",
@@ -323,17 +340,21 @@ std::vector<QuestionDef> BuildQuestionCatalogue(const Profile& p) {
                       "Processor Ratio Override", "Prozessormultiplikator überschreiben",
                       "Manual applies the processor multiplier chosen below.",
                       "Manuell verwendet den unten gewählten Multiplikator.", DefaultManual(), 0));
+}
+
+// The numeric questions: burn-in percentages, tRAS, the multiplier and the host clock.
+void AddNumericQuestions(std::vector<QuestionDef>& c, const Profile& p, const ProfileChoices& o) {
     c.push_back(Numeric(uqi::Host_Burn_in_Mode_Percentage, "Host_Burn_in_Mode_Percentage", 0x3D, 1,
                         "Host Burn-in Percentage", "Host-Burn-in-Prozentsatz",
                         "Percentage by which the host clock is changed.",
                         "Prozentsatz, um den der Host-Takt geändert wird.", 0,
-                        static_cast<std::uint16_t>(percent_max), 1, 0));
+                        static_cast<std::uint16_t>(o.percent_max), 1, 0));
     c.push_back(Numeric(uqi::Host_Extended_Burn_in_Mode_Percentage,
                         "Host_Extended_Burn_in_Mode_Percentage", 0x3E, 1,
                         "Extended Burn-in Percentage", "Erweiterter Burn-in-Prozentsatz",
                         "Percentage by which the host clock is changed in extended mode.",
                         "Prozentsatz der Host-Takt-Änderung im erweiterten Modus.", 0,
-                        static_cast<std::uint16_t>(percent_max), 1, 0));
+                        static_cast<std::uint16_t>(o.percent_max), 1, 0));
     c.push_back(Numeric(
         uqi::SDRAM_tRASmin, "SDRAM_tRASmin", 0x3F, 1, "SDRAM RAS# Activate to Precharge (tRAS)",
         "SDRAM RAS#-Aktivierung bis Vorladen (tRAS)", "Minimum clocks a row stays open.",
@@ -344,11 +365,23 @@ std::vector<QuestionDef> BuildQuestionCatalogue(const Profile& p) {
         "Prozessormultiplikator", "Ratio of the processor clock to the host clock.",
         "Verhältnis von Prozessortakt zu Host-Takt.", static_cast<std::uint16_t>(p.multiplierMin),
         static_cast<std::uint16_t>(p.multiplierMax), 1, static_cast<std::uint16_t>(p.multiplier)));
-    c.push_back(Numeric(uqi::FSB_Frequency_MHz, "FSB_Frequency_MHz", 0x42, 2,
-                        "Host Clock Frequency (MHz)", "Host-Taktfrequenz (MHz)",
-                        "Host clock in whole MHz when the override mode is manual.",
-                        "Host-Takt in ganzen MHz, wenn der Überschreibungsmodus manuell ist.",
-                        fsb_min, fsb_max, 1, static_cast<std::uint16_t>(std::floor(base_fsb))));
+    c.push_back(Numeric(
+        uqi::FSB_Frequency_MHz, "FSB_Frequency_MHz", 0x42, 2, "Host Clock Frequency (MHz)",
+        "Host-Taktfrequenz (MHz)", "Host clock in whole MHz when the override mode is manual.",
+        "Host-Takt in ganzen MHz, wenn der Überschreibungsmodus manuell ist.", o.fsb_min, o.fsb_max,
+        1, static_cast<std::uint16_t>(std::floor(p.baseFreq[0]))));
+}
+
+} // namespace
+
+std::vector<QuestionDef> BuildQuestionCatalogue(const Profile& p) {
+    // Values of the memory, clock and processor questions follow the board's profile.
+    const ProfileChoices choices = MakeProfileChoices(p);
+    std::vector<QuestionDef> c;
+    AddMemoryQuestions(c, p, choices);
+    AddFanAndBurnInQuestions(c, choices);
+    AddOverrideQuestions(c);
+    AddNumericQuestions(c, p, choices);
     return c;
 }
 

@@ -8,6 +8,7 @@
 // Roles are found by rules (the processor's package temperature, the board chip's system
 // temperatures and fan outputs) unless host.conf sets them.
 
+#include "components/senvio.h"
 #include "host/hwmon/chips.h"
 #include "host/sensors/host_config.h"
 #include "host/sensors/scan.h"
@@ -19,11 +20,11 @@
 
 namespace qmon::host {
 
-// The sensor library's type codes.
-inline constexpr std::int32_t kTypeTemperature = 0;
-inline constexpr std::int32_t kTypeVoltage = 1;
-inline constexpr std::int32_t kTypeFanSpeed = 2;
-inline constexpr std::int32_t kTypeFanOutput = 4;
+// The sensor library's type codes (components/senvio.h).
+inline constexpr std::int32_t kTypeTemperature = SENVIO_TYPE_TEMPERATURE;
+inline constexpr std::int32_t kTypeVoltage = SENVIO_TYPE_VOLTAGE;
+inline constexpr std::int32_t kTypeFanSpeed = SENVIO_TYPE_FAN_TACH;
+inline constexpr std::int32_t kTypeFanOutput = SENVIO_TYPE_FAN_CONTROLLED;
 
 // Identifiers of the roles.
 inline constexpr std::int32_t kIdZoneA = 4;

@@ -5,14 +5,13 @@
 #include "platform/error.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 namespace qmon::cimv2 {
 namespace {
-
-constexpr const char* kErrorKind = "SYSROOT_ERROR";
 
 // Builds one SMBIOS structure: the formatted area, then its string set.
 class StructureBuilder {
@@ -153,11 +152,12 @@ std::string Quote(const std::string& v) {
 // A mount point must be absolute and stay below the sysroot.
 void CheckMountPoint(const std::string& mountPoint) {
     if (mountPoint.empty() || mountPoint.front() != '/') {
-        throw Error(kErrorKind, "mount point is not absolute: '" + mountPoint + "'");
+        throw Error(error_kind::kSysroot, "mount point is not absolute: '" + mountPoint + "'");
     }
     for (const auto& part : std::filesystem::path(mountPoint)) {
         if (part == "..") {
-            throw Error(kErrorKind, "mount point leaves the sysroot: '" + mountPoint + "'");
+            throw Error(error_kind::kSysroot,
+                        "mount point leaves the sysroot: '" + mountPoint + "'");
         }
     }
 }
@@ -216,18 +216,14 @@ void WriteText(const std::filesystem::path& root, const std::string& relative,
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
-        throw Error(kErrorKind,
+        throw Error(error_kind::kSysroot,
                     "cannot create '" + path.parent_path().string() + "': " + ec.message());
     }
     platform::WriteFileAtomically(path.string(), content);
 }
 
-} // namespace
-
-std::string BuildSmbiosTable(const SysrootFacts& f) {
-    std::string table;
-    std::uint16_t handle = 0;
-
+// Types 0 and 1: the firmware and the system.
+void AppendBiosAndSystem(std::string& table, std::uint16_t& handle, const SysrootFacts& f) {
     StructureBuilder bios(0, 0x18, handle++);
     bios.String(0x04, f.biosVendor);
     bios.String(0x05, f.biosVersion);
@@ -260,7 +256,10 @@ std::string BuildSmbiosTable(const SysrootFacts& f) {
     system.Bytes(0x08, UuidBytes(f.productUuid));
     system.Byte(0x18, 6); // woken by the power switch
     table += system.Finish();
+}
 
+// Type 2: the base board, whose chassis takes the next handle.
+void AppendBaseBoard(std::string& table, std::uint16_t& handle, const SysrootFacts& f) {
     const std::uint16_t chassisHandle = 0x0003;
     StructureBuilder board(2, 0x0F, handle++);
     board.String(0x04, f.boardVendor);
@@ -273,71 +272,71 @@ std::string BuildSmbiosTable(const SysrootFacts& f) {
     board.Byte(0x0D, 0x0A); // motherboard
     table += board.Finish();
     handle = chassisHandle + 1;
+}
 
-    const std::uint32_t maxMHz = f.maxMHz != 0 ? f.maxMHz : static_cast<std::uint32_t>(f.cpuMHz);
-    for (int p = 0; p < f.packages; ++p) {
-        // The package's caches first (type 7), so that the processor can name their handles.
-        std::uint16_t cacheHandles[3] = {0xFFFF, 0xFFFF, 0xFFFF};
-        const std::uint32_t cacheKiB[3] = {f.l1CacheKiB, f.l2CacheKiB, f.l3CacheKiB};
-        for (int level = 0; level < 3; ++level) {
-            if (cacheKiB[level] == 0) {
-                continue;
-            }
-            cacheHandles[level] = handle;
-            StructureBuilder cache(7, 0x13, handle++);
-            cache.String(0x04, "L" + std::to_string(level + 1) + " Cache");
-            cache.Word(0x05, 0x0180 | level); // enabled, internal, write-back
-            // Sizes in 1 KiB units, or 64 KiB units (bit 15) when they do not fit.
-            const std::uint32_t kib = cacheKiB[level];
-            const std::uint32_t size = kib < 0x8000 ? kib : (0x8000 | std::min(kib / 64, 0x7FFFu));
-            cache.Word(0x07, size);
-            cache.Word(0x09, size);
-            cache.Word(0x0B, 0x0002); // unknown SRAM type
-            cache.Word(0x0D, 0x0002);
-            cache.Byte(0x10, 0x05);                     // single-bit ECC
-            cache.Byte(0x11, level == 0 ? 0x04 : 0x05); // data / unified
-            cache.Byte(0x12, 0x07);                     // 8-way
-            table += cache.Finish();
+// Type 7: one package's caches, before the processor that names their handles (0xFFFF for
+// a level the processor lacks).
+std::array<std::uint16_t, 3> AppendCaches(std::string& table, std::uint16_t& handle,
+                                          const SysrootFacts& f) {
+    // The package's caches first (type 7), so that the processor can name their handles.
+    std::array<std::uint16_t, 3> cacheHandles = {0xFFFF, 0xFFFF, 0xFFFF};
+    const std::uint32_t cacheKiB[3] = {f.l1CacheKiB, f.l2CacheKiB, f.l3CacheKiB};
+    for (int level = 0; level < 3; ++level) {
+        if (cacheKiB[level] == 0) {
+            continue;
         }
-        StructureBuilder cpu(4, 0x28, handle++);
-        cpu.String(0x04, f.packages > 1 ? f.socketDesignation + " " + std::to_string(p)
-                                        : f.socketDesignation);
-        cpu.Byte(0x05, 3); // central processor
-        cpu.Byte(0x06, f.smbiosProcessorFamily);
-        cpu.String(0x07, f.cpuVendorId);
-        const std::uint32_t signature =
-            static_cast<std::uint32_t>((std::min(f.cpuFamily, 15) & 0xF) << 8) |
-            static_cast<std::uint32_t>((f.cpuModel & 0xF) << 4) |
-            static_cast<std::uint32_t>(f.cpuStepping & 0xF);
-        cpu.Qword(0x08, signature);
-        cpu.String(0x10, f.cpuModelName);
-        cpu.Byte(0x11, 0x8D); // 1.3 V
-        cpu.Word(0x12, f.extClockMHz);
-        cpu.Word(0x14, maxMHz);
-        cpu.Word(0x16, static_cast<std::uint32_t>(f.cpuMHz));
-        cpu.Byte(0x18, 0x41); // populated, enabled
-        cpu.Byte(0x19, 0x15); // LGA775
-        cpu.Word(0x1A, cacheHandles[0]);
-        cpu.Word(0x1C, cacheHandles[1]);
-        cpu.Word(0x1E, cacheHandles[2]);
-        cpu.Byte(0x23, f.coresPerPackage);
-        cpu.Byte(0x24, f.coresPerPackage);
-        cpu.Byte(0x25, f.coresPerPackage * f.threadsPerCore);
-        cpu.Word(0x26, 0x04); // 64-bit capable
-        table += cpu.Finish();
+        cacheHandles[level] = handle;
+        StructureBuilder cache(7, 0x13, handle++);
+        cache.String(0x04, "L" + std::to_string(level + 1) + " Cache");
+        cache.Word(0x05, 0x0180 | level); // enabled, internal, write-back
+        // Sizes in 1 KiB units, or 64 KiB units (bit 15) when they do not fit.
+        const std::uint32_t kib = cacheKiB[level];
+        const std::uint32_t size = kib < 0x8000 ? kib : (0x8000 | std::min(kib / 64, 0x7FFFu));
+        cache.Word(0x07, size);
+        cache.Word(0x09, size);
+        cache.Word(0x0B, 0x0002); // unknown SRAM type
+        cache.Word(0x0D, 0x0002);
+        cache.Byte(0x10, 0x05);                     // single-bit ECC
+        cache.Byte(0x11, level == 0 ? 0x04 : 0x05); // data / unified
+        cache.Byte(0x12, 0x07);                     // 8-way
+        table += cache.Finish();
     }
+    return cacheHandles;
+}
 
-    if (!f.onboardDevices.empty()) {
-        const std::size_t n = std::min<std::size_t>(f.onboardDevices.size(), 125);
-        StructureBuilder devices(10, static_cast<std::uint8_t>(4 + 2 * n), handle++);
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto& d = f.onboardDevices[i];
-            devices.Byte(4 + 2 * i, (d.enabled ? 0x80 : 0x00) | (d.type & 0x7F));
-            devices.String(5 + 2 * i, d.description);
-        }
-        table += devices.Finish();
-    }
+// Type 4: package `p`.
+void AppendProcessor(std::string& table, std::uint16_t& handle, const SysrootFacts& f, int p,
+                     std::uint32_t maxMHz, const std::array<std::uint16_t, 3>& cacheHandles) {
+    StructureBuilder cpu(4, 0x28, handle++);
+    cpu.String(0x04, f.packages > 1 ? f.socketDesignation + " " + std::to_string(p)
+                                    : f.socketDesignation);
+    cpu.Byte(0x05, 3); // central processor
+    cpu.Byte(0x06, f.smbiosProcessorFamily);
+    cpu.String(0x07, f.cpuVendorId);
+    const std::uint32_t signature =
+        static_cast<std::uint32_t>((std::min(f.cpuFamily, 15) & 0xF) << 8) |
+        static_cast<std::uint32_t>((f.cpuModel & 0xF) << 4) |
+        static_cast<std::uint32_t>(f.cpuStepping & 0xF);
+    cpu.Qword(0x08, signature);
+    cpu.String(0x10, f.cpuModelName);
+    cpu.Byte(0x11, 0x8D); // 1.3 V
+    cpu.Word(0x12, f.extClockMHz);
+    cpu.Word(0x14, maxMHz);
+    cpu.Word(0x16, static_cast<std::uint32_t>(f.cpuMHz));
+    cpu.Byte(0x18, 0x41); // populated, enabled
+    cpu.Byte(0x19, 0x15); // LGA775
+    cpu.Word(0x1A, cacheHandles[0]);
+    cpu.Word(0x1C, cacheHandles[1]);
+    cpu.Word(0x1E, cacheHandles[2]);
+    cpu.Byte(0x23, f.coresPerPackage);
+    cpu.Byte(0x24, f.coresPerPackage);
+    cpu.Byte(0x25, f.coresPerPackage * f.threadsPerCore);
+    cpu.Word(0x26, 0x04); // 64-bit capable
+    table += cpu.Finish();
+}
 
+// Types 16 and 17: the memory array and its devices.
+void AppendMemory(std::string& table, std::uint16_t& handle, const SysrootFacts& f) {
     const std::uint16_t arrayHandle = handle++;
     StructureBuilder array(16, 0x0F, arrayHandle);
     array.Byte(0x04, 3);                 // system board
@@ -373,6 +372,34 @@ std::string BuildSmbiosTable(const SysrootFacts& f) {
         dev.Word(0x20, m.speedMHz);
         table += dev.Finish();
     }
+}
+
+} // namespace
+
+std::string BuildSmbiosTable(const SysrootFacts& f) {
+    std::string table;
+    std::uint16_t handle = 0;
+    AppendBiosAndSystem(table, handle, f);
+    AppendBaseBoard(table, handle, f);
+
+    const std::uint32_t maxMHz = f.maxMHz != 0 ? f.maxMHz : static_cast<std::uint32_t>(f.cpuMHz);
+    for (int p = 0; p < f.packages; ++p) {
+        const std::array<std::uint16_t, 3> cacheHandles = AppendCaches(table, handle, f);
+        AppendProcessor(table, handle, f, p, maxMHz, cacheHandles);
+    }
+
+    if (!f.onboardDevices.empty()) {
+        const std::size_t n = std::min<std::size_t>(f.onboardDevices.size(), 125);
+        StructureBuilder devices(10, static_cast<std::uint8_t>(4 + 2 * n), handle++);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& d = f.onboardDevices[i];
+            devices.Byte(4 + 2 * i, (d.enabled ? 0x80 : 0x00) | (d.type & 0x7F));
+            devices.String(5 + 2 * i, d.description);
+        }
+        table += devices.Finish();
+    }
+
+    AppendMemory(table, handle, f);
 
     StructureBuilder end(127, 4, handle++);
     table += end.Finish();
@@ -411,7 +438,7 @@ std::string BuildSmbiosEntryPoint(const SysrootFacts& f, std::uint32_t tableLeng
 void WriteSysrootFromFacts(const std::string& dir, const SysrootFacts& f) {
     if (f.packages < 1 || f.coresPerPackage < 1 || f.threadsPerCore < 1 ||
         f.packages * f.coresPerPackage * f.threadsPerCore > 1024) {
-        throw Error(kErrorKind, "processor counts out of range");
+        throw Error(error_kind::kSysroot, "processor counts out of range");
     }
     for (const auto& m : f.mounts) {
         CheckMountPoint(m.mountPoint);
@@ -455,7 +482,7 @@ void WriteSysrootFromFacts(const std::string& dir, const SysrootFacts& f) {
         std::error_code ec;
         std::filesystem::create_directories(root / m.mountPoint.substr(1), ec);
         if (ec) {
-            throw Error(kErrorKind,
+            throw Error(error_kind::kSysroot,
                         "cannot create mount point '" + m.mountPoint + "': " + ec.message());
         }
     }

@@ -51,7 +51,7 @@ TEST_F(DllLoaderTest, MissingExportFailsToBindWithLoadError) {
         (void)QuilmApi::Bind(lib);
         FAIL() << "binding a library without GetVariable succeeded";
     } catch (const Error& e) {
-        EXPECT_EQ(e.Kind(), ERROR_DLL_LOAD);
+        EXPECT_EQ(e.Kind(), error_kind::kDllLoad);
         EXPECT_NE(e.Text().find("GetVariable"), std::string::npos);
     }
 }

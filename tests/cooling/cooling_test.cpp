@@ -544,7 +544,7 @@ TEST(CoolingLoadTest, MissingControllerLibraryFailsFirst) {
         (void)Cooling::Load(host, components::DllLoader(*registry), *registry);
         FAIL() << "loading from an empty directory succeeded";
     } catch (const Error& e) {
-        EXPECT_EQ(e.Kind(), ERROR_DLL_LOAD);
+        EXPECT_EQ(e.Kind(), error_kind::kDllLoad);
         EXPECT_EQ(e.Text(), "Vornix Module not loaded");
     }
 }

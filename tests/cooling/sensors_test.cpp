@@ -125,7 +125,7 @@ TEST(SensorsLoadTest, MissingLibraryFailsWithItsMessage) {
         (void)Sensors::Load(components::DllLoader(*registry));
         FAIL() << "loading from an empty directory succeeded";
     } catch (const Error& e) {
-        EXPECT_EQ(e.Kind(), ERROR_DLL_LOAD);
+        EXPECT_EQ(e.Kind(), error_kind::kDllLoad);
         EXPECT_EQ(e.Text(), "Sensor DLL Module not loaded");
     }
 }

@@ -85,7 +85,6 @@ protected:
     FirmwareSaveTarget Target(const std::string& product = "KR77210W") {
         FirmwareSaveTarget target;
         target.question = q.Lookup();
-        target.cmos_save_and_reboot = [] { g_events.push_back("CMOS.SaveAndReboot"); };
         target.QuestionValueList = &q.block;
         target.QuestionValueSize = FakeQuestions::kBlockSize;
         target.SetupAccess = &access;
@@ -233,8 +232,7 @@ TEST_F(FirmwareSave, WritesTheVariableWithTheKeptBuffersThenTheCoolingData) {
     EXPECT_EQ(g_writes[0].guid, std::vector<std::uint8_t>(kSetupGuid.begin(), kSetupGuid.end()));
     EXPECT_EQ(g_writes[0].attributes, 7u);
     EXPECT_EQ(g_writes[0].data.size(), FakeQuestions::kBlockSize);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"CMOS.SaveAndReboot", "SetVariable",
-                                                  "Cooling.SaveAndReboot"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"SetVariable", "Cooling.SaveAndReboot"}));
     // A second save writes the same bytes again.
     SaveSettingsToFirmware(Target(), STANDARD_SAVE);
     ASSERT_EQ(g_writes.size(), 2u);
@@ -244,8 +242,8 @@ TEST_F(FirmwareSave, WritesTheVariableWithTheKeptBuffersThenTheCoolingData) {
 TEST_F(FirmwareSave, ClearsTheResumeBitBeforeTheWrite) {
     q[FSB_Voltage_Override_KR2_UQI].QuestionGUIValue = 2;
     SaveSettingsToFirmware(Target(), STANDARD_SAVE);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"CMOS.SaveAndReboot", "ClearResModeBit",
-                                                  "SetVariable", "Cooling.SaveAndReboot"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"ClearResModeBit", "SetVariable",
+                                                  "Cooling.SaveAndReboot"}));
     EXPECT_EQ(g_writes[0].data[q.Offset(Do_you_wish_to_continue_CPU_BurnIn_UQI)], 1);
 
     // Restoring defaults applies no companion rule, so the bit stays.
@@ -324,6 +322,37 @@ TEST(FirmwareSaveAndReboot, DoesNothingWithoutChangesElseSavesRebootsAndExits) {
     EXPECT_EQ(run(0, false), (std::vector<std::string>{"AllowSave"}));
     EXPECT_EQ(run(1, false), (std::vector<std::string>{"AllowSave", "Save", "Reboot", "exit 0"}));
     EXPECT_EQ(run(1, true), (std::vector<std::string>{"AllowSave", "Save", "error"}));
+}
+
+// The confirmation is asked only when something is pending, and a No writes nothing.
+TEST(FirmwareSaveAndReboot, AsksTheConfirmationOnlyForPendingChanges) {
+    struct Case {
+        int allow;
+        bool answer;
+        SaveOutcome outcome;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {0, true, SaveOutcome::kNothingToSave, {"AllowSave"}},
+        {1, false, SaveOutcome::kDeclined, {"AllowSave", "Confirm"}},
+        {1, true, SaveOutcome::kSaved, {"AllowSave", "Confirm", "Save", "Reboot", "exit 0"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> events;
+        const SaveOutcome outcome = SaveSettingsAndReboot(
+            [&] {
+                events.push_back("AllowSave");
+                return c.allow;
+            },
+            [&] { events.push_back("Save"); }, [&] { events.push_back("Reboot"); },
+            [&](int code) { events.push_back("exit " + std::to_string(code)); },
+            [&] {
+                events.push_back("Confirm");
+                return c.answer;
+            });
+        EXPECT_EQ(outcome, c.outcome) << c.allow << c.answer;
+        EXPECT_EQ(events, c.events) << c.allow << c.answer;
+    }
 }
 
 } // namespace

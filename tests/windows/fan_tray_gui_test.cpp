@@ -1,7 +1,7 @@
 // The fan tray on the virtual board, offscreen: mode buttons, slider drags, the forced
 // processor-fan rule.
 
-#include "app_harness.h"
+#include "tests/app/app_harness.h"
 
 #include "board/core/board.h"
 #include "cooling/cooling.h"

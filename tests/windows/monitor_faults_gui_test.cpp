@@ -3,7 +3,7 @@
 // each failure is logged once when it starts and once when it ends. Sensors and fans the
 // board does not report, skin faults, and messages about outside programs and presets.
 
-#include "app_harness.h"
+#include "tests/app/app_harness.h"
 
 #include "board/core/board.h"
 #include "platform/atomic_file.h"

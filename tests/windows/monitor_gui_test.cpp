@@ -1,7 +1,7 @@
 // The main window on the virtual board, offscreen: gauges against the board, the unit
 // switch, presets with and without a reboot.
 
-#include "app_harness.h"
+#include "tests/app/app_harness.h"
 
 #include "app/error_log.h"
 #include "board/core/board.h"

@@ -2,7 +2,7 @@
 // Helpers of the terminal tests: driving a combo box with the pointer, reading the board's
 // firmware setup values and starting boards of a changed profile.
 
-#include "app_harness.h"
+#include "tests/app/app_harness.h"
 
 #include "board/core/board.h"
 #include "board/core/firmware_ids.h"
