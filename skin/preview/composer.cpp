@@ -135,6 +135,99 @@ void Composer::Report(QImage& canvas, const std::string& section, const std::str
     }
 }
 
+// A sectional gauge: the series' section pictures over the background, then the numbers.
+void Composer::DrawSectional(QPainter& p, const std::string& section,
+                             const std::vector<Property>& props, int ax, int ay,
+                             const std::vector<double>& vals) {
+    auto prop = [&](const char* n) { return FindProperty(props, n); };
+    p.drawImage(ax, ay, Image(section, prop("img")->items[0]));
+    const char* series[] = {"sectional", "sectional2", "sectional3", "sectional4"};
+    for (int s = 0; s < 4; ++s) {
+        const Property* sp = prop(series[s]);
+        if (!sp) {
+            continue;
+        }
+        const int n = ParseNumber(sp->items[1]);
+        const double v = s < int(vals.size()) ? vals[s] : 0;
+        const int target = std::min(n, int(v / 100.0 * n) + 1);
+        const std::string file = root_ + "/" + cfg_.Require(section, "BASE_DIR") + sp->items[0] +
+                                 "_" + std::to_string(target) + ".qmon";
+        p.drawImage(ax, ay, QImage(QString::fromStdString(file)));
+    }
+    const auto [fx, fy] = ParseXY(prop("fontPos")->items[0]);
+    DrawBitmapNumber(p, section, prop("bmpFont")->items[0], ax + fx, ay + fy,
+                     vals.empty() ? 0 : int(vals[0]));
+    if (prop("fontPos2")) {
+        const auto [gx, gy] = ParseXY(prop("fontPos2")->items[0]);
+        DrawBitmapNumber(p, section, prop("bmpFont2")->items[0], ax + gx, ay + gy,
+                         vals.size() > 1 ? int(vals[1]) : 0);
+    }
+}
+
+// A bar gauge or slider: the bar up to the value (with the hot part and the markers of a
+// temperature), the knob of a slider, and the number.
+void Composer::DrawBarGauge(QPainter& p, const std::string& section, const std::string& key,
+                            const std::vector<Property>& props, int ax, int ay,
+                            const std::vector<double>& vals, bool active) {
+    auto prop = [&](const char* n) { return FindProperty(props, n); };
+    const bool slider = prop("btnImg") != nullptr;
+    const bool alt = slider && active; // "active" marks the alternate look here
+    p.drawImage(ax, ay, Image(section, prop(alt ? "altImg" : "img")->items[0]));
+    const auto [low, high] = ParseRange(prop("range")->items[0]);
+    const auto [bx, by] = ParseXY(prop("barPos")->items[0]);
+    const double number = vals.empty() ? 0 : vals[0];
+    const double gauge = vals.size() > 1 ? vals[1] : number;
+    const bool temp = cfg_.Get(section, "TEMP_GAUGE_BAR") && key.find("TEMP") != std::string::npos;
+    QImage bar;
+    if (slider) {
+        bar = Image(section, cfg_.Require(section, "SLIDER_BAR"));
+    } else if (temp) {
+        bar =
+            Image(section, Trim(cfg_.Require(section, "TEMP_GAUGE_BAR")
+                                    .substr(0, cfg_.Require(section, "TEMP_GAUGE_BAR").find(','))));
+    } else {
+        bar = Image(section, cfg_.Require(section, "STATUS_GAUGE_BAR"));
+    }
+    const int W = bar.width();
+    const int L = std::clamp(int(W * (gauge - low) / (high - low)), 0, W);
+    if (temp) {
+        const std::string both = cfg_.Require(section, "TEMP_GAUGE_BAR");
+        const QImage hot = Image(section, Trim(both.substr(both.find(',') + 1)));
+        const double point = vals.size() > 3 ? vals[3] : vals.size() > 2 ? vals[2] : 0.66 * high;
+        const int cp = int(W * (point - low) / (high - low));
+        if (L > cp) {
+            p.drawImage(ax + bx, ay + by, bar.copy(W - cp, 0, cp, bar.height()));
+            p.drawImage(ax + bx + cp, ay + by, hot.copy(0, 0, L - cp, hot.height()));
+        } else {
+            p.drawImage(ax + bx, ay + by, bar.copy(W - cp, 0, L, bar.height()));
+        }
+        for (int m = 0; m < 2; ++m) {
+            const double mv = vals.size() > size_t(1 + m) ? vals[1 + m] : 0;
+            if (mv <= 0) {
+                continue;
+            }
+            const QImage marker = Image(
+                section, cfg_.Require(section, m == 0 ? "MIN_TEMP_MARKER" : "MAX_TEMP_MARKER"));
+            const int mx = ax + bx + int(W * (mv - low) / (high - low) - marker.width() / 2);
+            p.drawImage(mx, ay + by + bar.height() - 2, marker);
+        }
+    } else if (L > 0) {
+        p.drawImage(ax + bx, ay + by, bar.copy(W - L, 0, L, bar.height()));
+    }
+    if (slider) {
+        const Property* knobs = prop(alt ? "altBtnImg" : "btnImg");
+        const QImage knob = Image(section, knobs->items[0]);
+        p.drawImage(ax + bx + L, ay + by + bar.height() - knob.height() / 2, knob);
+    }
+    const auto [fx, fy] = ParseXY(prop("fontPos")->items[0]);
+    if (prop("bmpFont")) {
+        DrawBitmapNumber(p, section, prop("bmpFont")->items[0], ax + fx, ay + fy, int(number));
+    } else {
+        DrawText(p, section, prop("font")->items[0], ax + fx, ay + fy, "",
+                 QString::number(std::lround(number)), true);
+    }
+}
+
 void Composer::Widgets(QImage& canvas, const std::string& section,
                        const std::vector<std::string>& keys) {
     QPainter p(&canvas);
@@ -148,92 +241,9 @@ void Composer::Widgets(QImage& canvas, const std::string& section,
         const std::string text = texts_.count(key) ? translate_(texts_[key]) : std::string();
 
         if (prop("sectional")) {
-            p.drawImage(ax, ay, Image(section, prop("img")->items[0]));
-            const char* series[] = {"sectional", "sectional2", "sectional3", "sectional4"};
-            for (int s = 0; s < 4; ++s) {
-                const Property* sp = prop(series[s]);
-                if (!sp) {
-                    continue;
-                }
-                const int n = ParseNumber(sp->items[1]);
-                const double v = s < int(vals.size()) ? vals[s] : 0;
-                const int target = std::min(n, int(v / 100.0 * n) + 1);
-                const std::string file = root_ + "/" + cfg_.Require(section, "BASE_DIR") +
-                                         sp->items[0] + "_" + std::to_string(target) + ".qmon";
-                p.drawImage(ax, ay, QImage(QString::fromStdString(file)));
-            }
-            const auto [fx, fy] = ParseXY(prop("fontPos")->items[0]);
-            DrawBitmapNumber(p, section, prop("bmpFont")->items[0], ax + fx, ay + fy,
-                             vals.empty() ? 0 : int(vals[0]));
-            if (prop("fontPos2")) {
-                const auto [gx, gy] = ParseXY(prop("fontPos2")->items[0]);
-                DrawBitmapNumber(p, section, prop("bmpFont2")->items[0], ax + gx, ay + gy,
-                                 vals.size() > 1 ? int(vals[1]) : 0);
-            }
+            DrawSectional(p, section, props, ax, ay, vals);
         } else if (prop("barPos")) {
-            const bool slider = prop("btnImg") != nullptr;
-            const bool alt = slider && active; // "active" marks the alternate look here
-            p.drawImage(ax, ay, Image(section, prop(alt ? "altImg" : "img")->items[0]));
-            const auto [low, high] = ParseRange(prop("range")->items[0]);
-            const auto [bx, by] = ParseXY(prop("barPos")->items[0]);
-            const double number = vals.empty() ? 0 : vals[0];
-            const double gauge = vals.size() > 1 ? vals[1] : number;
-            const bool temp =
-                cfg_.Get(section, "TEMP_GAUGE_BAR") && key.find("TEMP") != std::string::npos;
-            QImage bar;
-            if (slider) {
-                bar = Image(section, cfg_.Require(section, "SLIDER_BAR"));
-            } else if (temp) {
-                bar =
-                    Image(section,
-                          Trim(cfg_.Require(section, "TEMP_GAUGE_BAR")
-                                   .substr(0, cfg_.Require(section, "TEMP_GAUGE_BAR").find(','))));
-            } else {
-                bar = Image(section, cfg_.Require(section, "STATUS_GAUGE_BAR"));
-            }
-            const int W = bar.width();
-            const int L = std::clamp(int(W * (gauge - low) / (high - low)), 0, W);
-            if (temp) {
-                const std::string both = cfg_.Require(section, "TEMP_GAUGE_BAR");
-                const QImage hot = Image(section, Trim(both.substr(both.find(',') + 1)));
-                const double point = vals.size() > 3   ? vals[3]
-                                     : vals.size() > 2 ? vals[2]
-                                                       : 0.66 * high;
-                const int cp = int(W * (point - low) / (high - low));
-                if (L > cp) {
-                    p.drawImage(ax + bx, ay + by, bar.copy(W - cp, 0, cp, bar.height()));
-                    p.drawImage(ax + bx + cp, ay + by, hot.copy(0, 0, L - cp, hot.height()));
-                } else {
-                    p.drawImage(ax + bx, ay + by, bar.copy(W - cp, 0, L, bar.height()));
-                }
-                for (int m = 0; m < 2; ++m) {
-                    const double mv = vals.size() > size_t(1 + m) ? vals[1 + m] : 0;
-                    if (mv <= 0) {
-                        continue;
-                    }
-                    const QImage marker =
-                        Image(section, cfg_.Require(section, m == 0 ? "MIN_TEMP_MARKER"
-                                                                    : "MAX_TEMP_MARKER"));
-                    const int mx =
-                        ax + bx + int(W * (mv - low) / (high - low) - marker.width() / 2);
-                    p.drawImage(mx, ay + by + bar.height() - 2, marker);
-                }
-            } else if (L > 0) {
-                p.drawImage(ax + bx, ay + by, bar.copy(W - L, 0, L, bar.height()));
-            }
-            if (slider) {
-                const Property* knobs = prop(alt ? "altBtnImg" : "btnImg");
-                const QImage knob = Image(section, knobs->items[0]);
-                p.drawImage(ax + bx + L, ay + by + bar.height() - knob.height() / 2, knob);
-            }
-            const auto [fx, fy] = ParseXY(prop("fontPos")->items[0]);
-            if (prop("bmpFont")) {
-                DrawBitmapNumber(p, section, prop("bmpFont")->items[0], ax + fx, ay + fy,
-                                 int(number));
-            } else {
-                DrawText(p, section, prop("font")->items[0], ax + fx, ay + fy, "",
-                         QString::number(std::lround(number)), true);
-            }
+            DrawBarGauge(p, section, key, props, ax, ay, vals, active);
         } else if (prop("listHeight") || (prop("labelPos") && !prop("img"))) {
             const bool combo = prop("listHeight") != nullptr;
             const QRect r(ax, ay, combo ? 150 : 50, 21);

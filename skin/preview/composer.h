@@ -46,6 +46,11 @@ private:
                   int y, const std::string& corner, const QString& text, bool centred);
     void DrawBitmapNumber(QPainter& p, const std::string& section, const std::string& prefix,
                           int right, int top, int value);
+    void DrawSectional(QPainter& p, const std::string& section, const std::vector<Property>& props,
+                       int ax, int ay, const std::vector<double>& vals);
+    void DrawBarGauge(QPainter& p, const std::string& section, const std::string& key,
+                      const std::vector<Property>& props, int ax, int ay,
+                      const std::vector<double>& vals, bool active);
 
     const SkinConfig& cfg_;
     std::string root_;

@@ -142,6 +142,179 @@ struct Term {
     const char* zone;        // zone section or ""
 };
 
+// The main window with sample readings.
+QImage ComposeMonitor(Composer& c, const SkinConfig& cfg) {
+    const QImage bg = c.Image("Monitor", cfg.Require("Monitor", "BKGD_IMG"));
+    QImage mon = Canvas(bg.width(), bg.height());
+    c.Background(mon, "Monitor", "BKGD_IMG", 0, 0);
+    c.SetActive({"PRESET_TWO_BUTTON"});
+    c.Widgets(mon, "Monitor",
+              {"EXIT_BUTTON",
+               "MINIMIZE_BUTTON",
+               "HELP_BUTTON",
+               "FANTRAY_BUTTON",
+               "FSB_GAUGE",
+               "PRODUCT_NAME",
+               "BUS_SPEED",
+               "MEM_GAUGE",
+               "PCIE_STATUS",
+               "PCI_STATUS",
+               "MEMORY_TIMINGS",
+               "TRAS_STATUS",
+               "CL_STATUS",
+               "TRCD_STATUS",
+               "TRP_STATUS",
+               "CPU_ZONE_TEMP",
+               "TEMPERATURE",
+               "ZONE_A_TEMP",
+               "ZONE_B_TEMP",
+               "VOLTAGE",
+               "CPU_VOLT_STATUS",
+               "DDR2_VOLT_STATUS",
+               "MCH_VOLT_STATUS",
+               "FSB_VOLT_STATUS",
+               "PERF_BUTTON",
+               "BURNIN_BUTTON",
+               "MEM_USAGE_GAUGE",
+               "MEM_TEXT",
+               "DUAL_USAGE_GAUGE",
+               "CPU_FREQ_DISP",
+               "TF_TEXT",
+               "CPU_MHZ",
+               "PRESET_ONE_BUTTON",
+               "PRESET_TWO_BUTTON",
+               "PRESET_THREE_BUTTON",
+               "PRESET_BURNIN_LOW",
+               "PRESET_BURNIN_MEDIUM",
+               "PRESET_BURNIN_HIGH"});
+
+    return mon;
+}
+
+// The fan tray: every look of a fan control at once.
+QImage ComposeFanTray(Composer& c, const SkinConfig& cfg) {
+    const QImage tbg = c.Image("FanTray", cfg.Require("FanTray", "BKGD_IMG"));
+    QImage tray = Canvas(tbg.width(), tbg.height());
+    c.Background(tray, "FanTray", "BKGD_IMG", 0, 0);
+    c.SetActive({"MANUAL_BUTTON", "AUTO_SYSTEM_BUTTON", "FAN1_SLIDER"});
+    c.Widgets(tray, "FanTray",
+              {"AUTO_BUTTON", "MANUAL_BUTTON", "AUTO_SYSTEM_BUTTON", "MANUAL_SYSTEM_BUTTON",
+               "CPU_FAN_SLIDER", "FAN1_SLIDER", "FAN2_LOCKED_SLIDER", "FAN3_DISABLED_SLIDER"});
+
+    return tray;
+}
+
+// The screen of a terminal page (below its tab's display), if the page has one.
+void ComposeTerminalScreen(Composer& c, QImage& term, const Term& t) {
+    const std::string screen = t.screen;
+    if (!screen.empty()) {
+        c.Background(term, "TerminalTray", "SCREEN_IMG", 114, 63);
+    }
+    if (screen == "Automatic") {
+        c.Widgets(term, screen,
+                  {"GREY_BAR", "FAN_OFF_STR", "THERM_NOTE_STR", "FAN_OFF_CHECK", "CPU_ZONE_TAB",
+                   "ZONE_A_TAB", "ZONE_B_TAB"});
+        c.Background(term, "TerminalTray", "SUBTAB_BKGD", 138, 126);
+        const std::string zone = t.zone;
+        if (zone == "ZoneATab") {
+            c.Widgets(term, zone,
+                      {"LOW_TEXT_BOX", "HIGH_TEXT_BOX", "ALL_TEXT_BOX", "SLOW_TEMP_STR",
+                       "ZONE_A_CONTROL_STR", "ZONE_A_FAN_STR", "LOW_TEMP_STR", "HIGH_TEMP_STR",
+                       "FULL_TEMP_STR", "ALL_FANS_STR", "ALL_FANS_TEMP_STR"});
+        } else {
+            c.Widgets(term, zone, {"GREYED_OUT_IMG"});
+        }
+    } else if (screen == "SystemButton") {
+        c.Report(term, screen, "SYSTEM_HDR", "SYSTEM_STR",
+                 {{"Available Hard Drive Space", "182340 MB"},
+                  {"Language ID", "1033"},
+                  {"Operating System", "Debian GNU/Linux 12 (bookworm)"},
+                  {"Build Number", "6.1.0-27-amd64"},
+                  {"System Memory", "2048 MB"}},
+                 25, 13, 28);
+    } else if (screen == "MemoryTab") {
+        std::vector<std::string> rows;
+        for (int i = 0; i < 7; ++i) {
+            rows.push_back("MEMORY_COMBO_" + std::to_string(i));
+            rows.push_back("MEMORY_" + std::to_string(i) + "_TEXT");
+        }
+        rows.push_back("WARRANTY_NOTE_STR_MEM_PAGE");
+        c.Widgets(term, screen, rows);
+    } else if (screen == "BusTab") {
+        std::vector<std::string> rows;
+        for (int i = 0; i < 3; ++i) {
+            rows.push_back("BUS_COMBO_" + std::to_string(i));
+            rows.push_back("BUS_" + std::to_string(i) + "_TEXT");
+        }
+        for (const char* k : {"THIN_GREY_BAR_1", "FSB_LABEL", "PCIE_LABEL", "PCI_LABEL",
+                              "BURNIN_COMBO_FSB", "BURNIN_COMBO_PCIE", "BURNIN_COMBO_PCI",
+                              "THIN_GREY_BAR_2", "WARRANTY_NOTE_STR_BUS_PAGE", "APPLY_NOW_BTN"}) {
+            rows.push_back(k);
+        }
+        c.Widgets(term, screen, rows);
+    }
+}
+
+// A terminal page: the frame, its tab's display and widgets, then its screen.
+QImage ComposeTerminal(Composer& c, const SkinConfig& cfg, const Term& t) {
+    const QImage b = c.Image("TerminalTray", cfg.Require("TerminalTray", "BKGD_IMG"));
+    QImage term = Canvas(b.width(), b.height());
+    c.Background(term, "TerminalTray", "BKGD_IMG", 0, 0);
+    c.SetActive({"TERM_OPEN_BTN", t.tab_key, t.sub_key, "CPU_ZONE_TAB", "ZONE_A_TAB",
+                 "PREF_CELSIUS_BUTTON", "KLOV_CHECKBOX"});
+    c.Widgets(term, "TerminalTray", {"TERM_OPEN_BTN", "TUNE_TAB", "REPORT_TAB", "PREF_TAB"});
+    c.Background(term, "TerminalTray", "DISPLAY_IMG", 9, 41);
+    std::vector<std::string> keys;
+    const std::string tab = t.tab_section;
+    if (tab == "TuneTab") {
+        keys = {"VORNIX_STR1",
+                "VORNIX_STR2",
+                "VORNIX_STR3",
+                "COOLING_TAB",
+                "CPU_TAB",
+                "MEMORY_TAB",
+                "BUS_TAB",
+                "SAVE_REBOOT_BTN",
+                "SAVE_CANCEL_CHANGES_BTN",
+                "STORE_TUNE_BTN",
+                "SAVE_TUNE_AS_PRESET_STR1",
+                "SAVE_TUNE_AS_PRESET_STR2",
+                "SAVE_TUNE_AS_PRESET_STR3",
+                "PRESET_COMBO"};
+    } else if (tab == "ReportTab") {
+        keys = {"SYSTEM_BUTTON", "PROCESSOR_BUTTON", "MEMORY_BUTTON", "PLENMOOR_BUTTON",
+                "BIOS_BUTTON"};
+    } else {
+        keys = {"TERM_SCREEN",          "RESTORE_DEFAULTS_BTN",   "REDETECT_FANS_BTN",
+                "RESTORE_DEFAULTS_STR", "REDETECT_FANS_STR",      "APPLICATION_NAME_STR",
+                "NOTICE_STR",           "VERSION_NUMBER_APP_STR", "CELSIUS_LABEL",
+                "FAHRENHEIT_LABEL",     "PREF_CELSIUS_BUTTON",    "PREF_FAHRENHEIT_BUTTON",
+                "TOOL_TIPS_LABEL",      "TOOL_TIPS_CHECKBOX",     "KLOV_LABEL",
+                "KLOV_CHECKBOX"};
+    }
+    c.Widgets(term, tab, keys);
+    ComposeTerminalScreen(c, term, t);
+    return term;
+}
+
+// The group on a desktop: terminal open above, fan tray open to the right.
+QImage ComposeDesktop(const QImage& mon, const QImage& tray, const QImage& term_cooling) {
+    const int W = mon.width();
+    QImage desk(W + tray.width() + 40, mon.height() + term_cooling.height() + 20,
+                QImage::Format_RGB32);
+    desk.fill(QColor("#2B3340"));
+    {
+        QPainter p(&desk);
+        const int mx = 10;
+        const int my = term_cooling.height() + 9;
+        p.drawImage(mx + W - 40, my + 38, tray);
+        p.drawImage(mx + (W - term_cooling.width()) / 2, my + 1 - term_cooling.height(),
+                    term_cooling);
+        p.drawImage(mx, my, mon);
+    }
+    return desk;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -169,60 +342,9 @@ int main(int argc, char** argv) {
         SampleTexts(c);
         const std::string suffix = locale.empty() ? "" : "_" + locale;
 
-        // Main window.
-        const QImage bg = c.Image("Monitor", cfg.Require("Monitor", "BKGD_IMG"));
-        QImage mon = Canvas(bg.width(), bg.height());
-        c.Background(mon, "Monitor", "BKGD_IMG", 0, 0);
-        c.SetActive({"PRESET_TWO_BUTTON"});
-        c.Widgets(mon, "Monitor",
-                  {"EXIT_BUTTON",
-                   "MINIMIZE_BUTTON",
-                   "HELP_BUTTON",
-                   "FANTRAY_BUTTON",
-                   "FSB_GAUGE",
-                   "PRODUCT_NAME",
-                   "BUS_SPEED",
-                   "MEM_GAUGE",
-                   "PCIE_STATUS",
-                   "PCI_STATUS",
-                   "MEMORY_TIMINGS",
-                   "TRAS_STATUS",
-                   "CL_STATUS",
-                   "TRCD_STATUS",
-                   "TRP_STATUS",
-                   "CPU_ZONE_TEMP",
-                   "TEMPERATURE",
-                   "ZONE_A_TEMP",
-                   "ZONE_B_TEMP",
-                   "VOLTAGE",
-                   "CPU_VOLT_STATUS",
-                   "DDR2_VOLT_STATUS",
-                   "MCH_VOLT_STATUS",
-                   "FSB_VOLT_STATUS",
-                   "PERF_BUTTON",
-                   "BURNIN_BUTTON",
-                   "MEM_USAGE_GAUGE",
-                   "MEM_TEXT",
-                   "DUAL_USAGE_GAUGE",
-                   "CPU_FREQ_DISP",
-                   "TF_TEXT",
-                   "CPU_MHZ",
-                   "PRESET_ONE_BUTTON",
-                   "PRESET_TWO_BUTTON",
-                   "PRESET_THREE_BUTTON",
-                   "PRESET_BURNIN_LOW",
-                   "PRESET_BURNIN_MEDIUM",
-                   "PRESET_BURNIN_HIGH"});
+        const QImage mon = ComposeMonitor(c, cfg);
         Save(mon, out + "/monitor" + suffix + ".png");
-
-        // Fan tray: every look of a fan control at once.
-        const QImage tbg = c.Image("FanTray", cfg.Require("FanTray", "BKGD_IMG"));
-        QImage tray = Canvas(tbg.width(), tbg.height());
-        c.Background(tray, "FanTray", "BKGD_IMG", 0, 0);
-        c.SetActive({"MANUAL_BUTTON", "AUTO_SYSTEM_BUTTON", "FAN1_SLIDER"});
-        c.Widgets(tray, "FanTray",
-                  {"AUTO_BUTTON", "MANUAL_BUTTON", "AUTO_SYSTEM_BUTTON", "MANUAL_SYSTEM_BUTTON",
-                   "CPU_FAN_SLIDER", "FAN1_SLIDER", "FAN2_LOCKED_SLIDER", "FAN3_DISABLED_SLIDER"});
+        const QImage tray = ComposeFanTray(c, cfg);
         Save(tray, out + "/fantray" + suffix + ".png");
 
         // Terminal pages.
@@ -237,113 +359,13 @@ int main(int argc, char** argv) {
         };
         QImage term_cooling;
         for (const Term& t : terms) {
-            const QImage b = c.Image("TerminalTray", cfg.Require("TerminalTray", "BKGD_IMG"));
-            QImage term = Canvas(b.width(), b.height());
-            c.Background(term, "TerminalTray", "BKGD_IMG", 0, 0);
-            c.SetActive({"TERM_OPEN_BTN", t.tab_key, t.sub_key, "CPU_ZONE_TAB", "ZONE_A_TAB",
-                         "PREF_CELSIUS_BUTTON", "KLOV_CHECKBOX"});
-            c.Widgets(term, "TerminalTray",
-                      {"TERM_OPEN_BTN", "TUNE_TAB", "REPORT_TAB", "PREF_TAB"});
-            c.Background(term, "TerminalTray", "DISPLAY_IMG", 9, 41);
-            std::vector<std::string> keys;
-            const std::string tab = t.tab_section;
-            if (tab == "TuneTab") {
-                keys = {"VORNIX_STR1",
-                        "VORNIX_STR2",
-                        "VORNIX_STR3",
-                        "COOLING_TAB",
-                        "CPU_TAB",
-                        "MEMORY_TAB",
-                        "BUS_TAB",
-                        "SAVE_REBOOT_BTN",
-                        "SAVE_CANCEL_CHANGES_BTN",
-                        "STORE_TUNE_BTN",
-                        "SAVE_TUNE_AS_PRESET_STR1",
-                        "SAVE_TUNE_AS_PRESET_STR2",
-                        "SAVE_TUNE_AS_PRESET_STR3",
-                        "PRESET_COMBO"};
-            } else if (tab == "ReportTab") {
-                keys = {"SYSTEM_BUTTON", "PROCESSOR_BUTTON", "MEMORY_BUTTON", "PLENMOOR_BUTTON",
-                        "BIOS_BUTTON"};
-            } else {
-                keys = {"TERM_SCREEN",          "RESTORE_DEFAULTS_BTN",   "REDETECT_FANS_BTN",
-                        "RESTORE_DEFAULTS_STR", "REDETECT_FANS_STR",      "APPLICATION_NAME_STR",
-                        "NOTICE_STR",           "VERSION_NUMBER_APP_STR", "CELSIUS_LABEL",
-                        "FAHRENHEIT_LABEL",     "PREF_CELSIUS_BUTTON",    "PREF_FAHRENHEIT_BUTTON",
-                        "TOOL_TIPS_LABEL",      "TOOL_TIPS_CHECKBOX",     "KLOV_LABEL",
-                        "KLOV_CHECKBOX"};
-            }
-            c.Widgets(term, tab, keys);
-            const std::string screen = t.screen;
-            if (!screen.empty()) {
-                c.Background(term, "TerminalTray", "SCREEN_IMG", 114, 63);
-            }
-            if (screen == "Automatic") {
-                c.Widgets(term, screen,
-                          {"GREY_BAR", "FAN_OFF_STR", "THERM_NOTE_STR", "FAN_OFF_CHECK",
-                           "CPU_ZONE_TAB", "ZONE_A_TAB", "ZONE_B_TAB"});
-                c.Background(term, "TerminalTray", "SUBTAB_BKGD", 138, 126);
-                const std::string zone = t.zone;
-                if (zone == "ZoneATab") {
-                    c.Widgets(term, zone,
-                              {"LOW_TEXT_BOX", "HIGH_TEXT_BOX", "ALL_TEXT_BOX", "SLOW_TEMP_STR",
-                               "ZONE_A_CONTROL_STR", "ZONE_A_FAN_STR", "LOW_TEMP_STR",
-                               "HIGH_TEMP_STR", "FULL_TEMP_STR", "ALL_FANS_STR",
-                               "ALL_FANS_TEMP_STR"});
-                } else {
-                    c.Widgets(term, zone, {"GREYED_OUT_IMG"});
-                }
-            } else if (screen == "SystemButton") {
-                c.Report(term, screen, "SYSTEM_HDR", "SYSTEM_STR",
-                         {{"Available Hard Drive Space", "182340 MB"},
-                          {"Language ID", "1033"},
-                          {"Operating System", "Debian GNU/Linux 12 (bookworm)"},
-                          {"Build Number", "6.1.0-27-amd64"},
-                          {"System Memory", "2048 MB"}},
-                         25, 13, 28);
-            } else if (screen == "MemoryTab") {
-                std::vector<std::string> rows;
-                for (int i = 0; i < 7; ++i) {
-                    rows.push_back("MEMORY_COMBO_" + std::to_string(i));
-                    rows.push_back("MEMORY_" + std::to_string(i) + "_TEXT");
-                }
-                rows.push_back("WARRANTY_NOTE_STR_MEM_PAGE");
-                c.Widgets(term, screen, rows);
-            } else if (screen == "BusTab") {
-                std::vector<std::string> rows;
-                for (int i = 0; i < 3; ++i) {
-                    rows.push_back("BUS_COMBO_" + std::to_string(i));
-                    rows.push_back("BUS_" + std::to_string(i) + "_TEXT");
-                }
-                for (const char* k :
-                     {"THIN_GREY_BAR_1", "FSB_LABEL", "PCIE_LABEL", "PCI_LABEL", "BURNIN_COMBO_FSB",
-                      "BURNIN_COMBO_PCIE", "BURNIN_COMBO_PCI", "THIN_GREY_BAR_2",
-                      "WARRANTY_NOTE_STR_BUS_PAGE", "APPLY_NOW_BTN"}) {
-                    rows.push_back(k);
-                }
-                c.Widgets(term, screen, rows);
-            }
+            const QImage term = ComposeTerminal(c, cfg, t);
             Save(term, out + "/" + t.file + suffix + ".png");
             if (std::string(t.file) == "terminal_cooling") {
                 term_cooling = term;
             }
         }
-
-        // The group on a desktop: terminal open above, fan tray open to the right.
-        const int W = mon.width();
-        QImage desk(W + tray.width() + 40, mon.height() + term_cooling.height() + 20,
-                    QImage::Format_RGB32);
-        desk.fill(QColor("#2B3340"));
-        {
-            QPainter p(&desk);
-            const int mx = 10;
-            const int my = term_cooling.height() + 9;
-            p.drawImage(mx + W - 40, my + 38, tray);
-            p.drawImage(mx + (W - term_cooling.width()) / 2, my + 1 - term_cooling.height(),
-                        term_cooling);
-            p.drawImage(mx, my, mon);
-        }
-        Save(desk, out + "/desktop" + suffix + ".png");
+        Save(ComposeDesktop(mon, tray, term_cooling), out + "/desktop" + suffix + ".png");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qmon-skin-preview: %s\n", e.what());
         return 1;
