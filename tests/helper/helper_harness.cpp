@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <thread>
@@ -33,6 +35,27 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     }
     return true;
 }
+
+namespace {
+
+bool AcceptsConnections(const std::string& socket_path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket_path.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const bool accepted =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return accepted;
+}
+
+} // namespace
 
 // --- Child
 
@@ -310,7 +333,9 @@ HelperWorld::HelperWorld(Polkit polkit, const HelperArgs& args) : args_(args) {
         << QMON_HELPER_DATA << "/org.qmon.Helper1.conf</include></busconfig>\n";
     bus_daemon_ = Child({"/usr/bin/dbus-daemon", "--nofork", "--config-file=" + config}, {},
                         dir_.str() + "/dbus.log");
-    if (!WaitUntil([&] { return fs::exists(socket); })) {
+    // The socket file appears when the daemon binds it, a moment before it listens: wait
+    // until a connection is taken, or the first client of a loaded machine is refused.
+    if (!WaitUntil([&] { return AcceptsConnections(socket); })) {
         ADD_FAILURE() << "the private bus did not start: " << ReadFile(dir_.str() + "/dbus.log");
         return;
     }
