@@ -10,6 +10,7 @@ std::unique_ptr<engine::QMONEngine> MakeProgramEngine(EngineParts parts) {
     env.monitor = parts.monitor;
     env.registry = parts.registry;
     env.components = std::move(parts.components);
+    env.board = parts.board;
     env.locale_name = std::move(parts.locale_name);
     env.models.cooling = cooling::BuildCooling;
     tuning::AddTuningModels(env.models);

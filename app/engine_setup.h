@@ -19,6 +19,7 @@ struct EngineParts {
     platform::Registry* registry = nullptr;
     // Null: the install directory's libraries.
     std::shared_ptr<engine::ComponentProvider> components;
+    components::Board board = components::Board::kVirtual;
     std::optional<std::string> locale_name;
 };
 

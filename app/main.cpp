@@ -1,6 +1,7 @@
-// qmon: the monitor, fan-control and tuning program. It reads no arguments; it runs with
-// its install directory as the working directory.
+// qmon: the monitor, fan-control and tuning program. It runs with its install directory as
+// the working directory; `qmon --help` tells its options.
 
+#include "app/command_line.h"
 #include "app/error_log.h"
 #include "app/exit_signals.h"
 #include "app/startup.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,17 @@ void OnStartMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 } // namespace
 
 int main(int argc, char** argv) {
+    const qmon::app::CommandLine line =
+        qmon::app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "qmon: %s\n%s", line.error.c_str(),
+                     qmon::app::CommandLineUsage("qmon").c_str());
+        return 2;
+    }
+    if (line.help) {
+        std::fputs(qmon::app::CommandLineUsage("qmon").c_str(), stdout);
+        return 0;
+    }
     qmon::app::CatchExitSignals();
     qmon::ui::PreferXcbOnWayland();
     g_qtDefault = qInstallMessageHandler(OnStartMessage);
@@ -50,6 +63,7 @@ int main(int argc, char** argv) {
     // as a component call waiting for the board, are cut off, and nothing is torn down
     // under them.
     qmon::app::StartupOptions options;
+    options.board = line.board;
     options.services.exitProcess = [](int status) { qmon::app::EndProcess(status); };
     return qmon::app::RunQmon(std::move(options));
 }

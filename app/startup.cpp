@@ -51,6 +51,9 @@ struct Startup {
         return {nullptr, 0};
     }
 
+    // The board to run on; set in stage 0.
+    components::Board board = components::Board::kVirtual;
+
     void Construct() {
         Application& a = *app;
         a.monitor_ = std::make_unique<windows::Monitor>(a.services_);
@@ -60,6 +63,7 @@ struct Startup {
         parts.monitor = a.monitor_.get();
         parts.registry = options.registry.get();
         parts.components = options.components;
+        parts.board = board;
         a.engine_ = MakeProgramEngine(std::move(parts));
         a.threads_ = std::make_unique<ThreadManager>(kWorkers);
         a.windowMgr_ = std::make_unique<ui::WManager>(a.threads_.get());
@@ -130,6 +134,13 @@ struct Startup {
             const std::string installDir = ReadInstallDir(platform::SystemRegistry());
             // The toolkit's own texts follow the program's language.
             InstallQtTranslations(InstallMessageCatalog(installDir));
+            std::string fallback;
+            board = components::AvailableBoard(
+                components::ChooseBoard(options.board, platform::SystemRegistry()), installDir,
+                &fallback);
+            if (!fallback.empty()) {
+                AppendErrorLog(fallback);
+            }
         } catch (const std::exception& error) {
             AppendErrorLog(error.what());
             app->services_.dialogs->ShowError(kTitle, kStageInitMessage);

@@ -7,6 +7,7 @@
 
 #include "app/engine_setup.h"
 #include "app/splash_screen.h"
+#include "components/board_choice.h"
 #include "engine/component_provider.h"
 #include "platform/registry.h"
 #include "platform/threads/thread_manager.h"
@@ -40,6 +41,9 @@ struct StartupOptions {
     std::shared_ptr<platform::Registry> registry;
     // Null: the component libraries of the install directory.
     std::shared_ptr<engine::ComponentProvider> components;
+    // The board the command line names; absent: the registry's "Board", else the virtual
+    // board. A host board whose libraries are not installed falls back to the virtual board.
+    std::optional<components::Board> board;
     // Where the single-instance check looks for processes.
     std::string procRoot = "/proc";
     // Message boxes, program exit, launcher, counters (left empty: the program's own).

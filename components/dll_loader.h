@@ -1,6 +1,8 @@
 #pragma once
-// Finds the install directory in the registry and loads the board components from it.
+// Finds the install directory in the registry and loads a board's components from it: the
+// virtual board's from the install directory, the host board's from its "host" folder.
 
+#include "components/board_choice.h"
 #include "platform/dynamic_library.h"
 #include "platform/registry.h"
 
@@ -10,15 +12,17 @@ namespace qmon::components {
 
 class DllLoader {
 public:
-    // Uses the process-wide registry.
+    // Uses the process-wide registry and the virtual board.
     DllLoader();
-    explicit DllLoader(const platform::Registry& registry);
+    explicit DllLoader(const platform::Registry& registry, Board board = Board::kVirtual);
 
     // "InstallDir" of the application key; registry errors reach the caller.
     std::string GetQMONLocation() const;
 
-    // Each loads InstallDir + "/" + name (the loader adds ".so"); a null handle means the
-    // load failed.
+    Board board() const { return board_; }
+
+    // Each loads the board's component directory + "/" + name (the loader adds ".so"); a null
+    // handle means the load failed.
     platform::DynamicLibrary LoadTorvel() const { return Load("Torvel"); }
     platform::DynamicLibrary LoadQuilm() const { return Load("Quilm"); }
     platform::DynamicLibrary LoadSenvio() const { return Load("Senvio"); }
@@ -30,6 +34,7 @@ public:
 
 private:
     const platform::Registry& registry_;
+    Board board_;
 };
 
 } // namespace qmon::components

@@ -45,7 +45,7 @@ std::int32_t EngineCoolingHost::SetVariable(const std::uint16_t* name, const std
 
 std::shared_ptr<Cooling> MakeCooling(engine::QMONEngine& engine) {
     auto host = std::make_shared<EngineCoolingHost>(engine);
-    return Cooling::Load(std::move(host), components::DllLoader(engine.registry()),
+    return Cooling::Load(std::move(host), components::DllLoader(engine.registry(), engine.board()),
                          engine.registry());
 }
 

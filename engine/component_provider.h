@@ -3,6 +3,7 @@
 // firmware variable service and the system-information collector's sources. The program
 // uses the libraries in the install directory; tests supply fakes.
 
+#include "components/board_choice.h"
 #include "components/component_apis.h"
 #include "platform/registry.h"
 
@@ -26,9 +27,12 @@ public:
     virtual std::unique_ptr<sysinfo::SysInfo> CreateSysInfo() = 0;
 };
 
-// The component libraries in the install directory named by "InstallDir" in `registry`,
-// loaded with components::DllLoader; they stay loaded as long as the provider lives. The
-// system information comes from the "SystemInfoQMON" library and the cimv2 provider.
-std::unique_ptr<ComponentProvider> MakeLibraryComponents(const platform::Registry& registry);
+// The component libraries of `board` in the install directory named by "InstallDir" in
+// `registry`, loaded with components::DllLoader; they stay loaded as long as the provider
+// lives. The system information comes from the "SystemInfoQMON" library and the cimv2
+// provider.
+std::unique_ptr<ComponentProvider>
+MakeLibraryComponents(const platform::Registry& registry,
+                      components::Board board = components::Board::kVirtual);
 
 } // namespace qmon::engine

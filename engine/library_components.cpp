@@ -13,7 +13,8 @@ namespace {
 // The install directory's libraries; loaded libraries stay loaded while the provider lives.
 class LibraryComponents : public ComponentProvider {
 public:
-    explicit LibraryComponents(const platform::Registry& registry) : loader_(registry) {}
+    LibraryComponents(const platform::Registry& registry, components::Board board)
+        : loader_(registry, board) {}
 
     std::optional<components::TorvelApi> LoadTorvel() override {
         return Load<components::TorvelApi>(loader_.LoadTorvel());
@@ -51,8 +52,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<ComponentProvider> MakeLibraryComponents(const platform::Registry& registry) {
-    return std::make_unique<LibraryComponents>(registry);
+std::unique_ptr<ComponentProvider> MakeLibraryComponents(const platform::Registry& registry,
+                                                         components::Board board) {
+    return std::make_unique<LibraryComponents>(registry, board);
 }
 
 } // namespace qmon::engine

@@ -106,9 +106,11 @@ std::uint64_t TotalMemoryMB(const sysinfo::SysInfoMap& info) {
 
 QMONEngine::QMONEngine(EngineEnvironment environment) : monitor(environment.monitor) {
     registry_ = environment.registry ? environment.registry : &platform::SystemRegistry();
-    components_ = environment.components
-                      ? std::move(environment.components)
-                      : std::shared_ptr<ComponentProvider>(MakeLibraryComponents(*registry_));
+    board_ = environment.board;
+    components_ =
+        environment.components
+            ? std::move(environment.components)
+            : std::shared_ptr<ComponentProvider>(MakeLibraryComponents(*registry_, board_));
     locale_name_ =
         environment.locale_name ? *environment.locale_name : platform::UserDefaultLocaleName();
 

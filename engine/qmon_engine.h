@@ -5,6 +5,7 @@
 // the board, sums the installed memory and creates the models. It also carries the message
 // bus and the first-run flag.
 
+#include "components/board_choice.h"
 #include "components/component_apis.h"
 #include "engine/cmos.h"
 #include "engine/component_provider.h"
@@ -33,6 +34,8 @@ struct EngineEnvironment {
     platform::Registry* registry = nullptr;
     // The components; the install directory's libraries (MakeLibraryComponents) when null.
     std::shared_ptr<ComponentProvider> components;
+    // The board whose libraries the engine and its models load.
+    components::Board board = components::Board::kVirtual;
     // The user's locale (language_COUNTRY) for the firmware texts; the user's default
     // locale when absent.
     std::optional<std::string> locale_name;
@@ -109,6 +112,8 @@ public:
     // What the engine was built with, for the models that load further components.
     platform::Registry& registry() const { return *registry_; }
     ComponentProvider& components() const { return *components_; }
+    // The board the components are loaded for.
+    components::Board board() const { return board_; }
     // The locale that chose the language of the firmware texts.
     const std::string& locale_name() const { return locale_name_; }
     // What the engine asks of the attached cooling controller / burn-in model (null before).
@@ -175,6 +180,7 @@ private:
 
     platform::Registry* registry_ = nullptr;
     std::shared_ptr<ComponentProvider> components_;
+    components::Board board_ = components::Board::kVirtual;
     std::string locale_name_;
     std::shared_ptr<CoolingModel> cooling_model_;
     std::shared_ptr<BurnInModel> burn_in_model_;

@@ -80,7 +80,7 @@ std::optional<long long> LeadingNumber(const std::string& text, std::size_t widt
 BurnIn::BurnIn(engine::QMONEngine& engine, sysinfo::SysInfo* /*collector*/, engine::CMOS& cmos)
     : board_(BoardFromEngine(engine, cmos)) {
     burnInExtendedMode_ = Question(uqi::Extended_Burn_in_Mode_UQI).QuestionGUIValue.load() != 0;
-    library_ = components::DllLoader(engine.registry()).Load(CLOCK_DLL);
+    library_ = components::DllLoader(engine.registry(), engine.board()).Load(CLOCK_DLL);
     if (library_.IsNull()) {
         throw Error(error_kind::kDllLoad, "Clock module not loaded");
     }
