@@ -120,6 +120,13 @@ QMONEngine::QMONEngine(EngineEnvironment environment) : monitor(environment.moni
     IdentifyBoard();
     CreateModels(environment.models);
     ApplyMonitorChip();
+    traits_ = WorkOutBoardTraits({.board = board_,
+                                  .productName = ProductName,
+                                  .chipsetNumber = ChipsetNumber,
+                                  .oemId = OEMID,
+                                  .formFactor = BoardFormFactor,
+                                  .fsbUsesPercentage = FsbUsesPercentage != 0,
+                                  .cpuTempIsOffset = CpuTempIsOffset != 0});
 }
 
 QMONEngine::~QMONEngine() = default;

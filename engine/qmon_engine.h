@@ -7,6 +7,7 @@
 
 #include "components/board_choice.h"
 #include "components/component_apis.h"
+#include "engine/board_traits.h"
 #include "engine/cmos.h"
 #include "engine/component_provider.h"
 #include "engine/engine_constants.h"
@@ -114,6 +115,8 @@ public:
     ComponentProvider& components() const { return *components_; }
     // The board the components are loaded for.
     components::Board board() const { return board_; }
+    // What the rules need to know about the board, worked out at the end of construction.
+    const BoardTraits& traits() const { return traits_; }
     // The locale that chose the language of the firmware texts.
     const std::string& locale_name() const { return locale_name_; }
     // What the engine asks of the attached cooling controller / burn-in model (null before).
@@ -181,6 +184,7 @@ private:
     platform::Registry* registry_ = nullptr;
     std::shared_ptr<ComponentProvider> components_;
     components::Board board_ = components::Board::kVirtual;
+    BoardTraits traits_;
     std::string locale_name_;
     std::shared_ptr<CoolingModel> cooling_model_;
     std::shared_ptr<BurnInModel> burn_in_model_;

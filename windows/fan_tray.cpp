@@ -69,7 +69,7 @@ FanTray::FanTray(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::In
     page_->AddObject(cpuSet_.get());
     page_->AddObject(systemSet_.get());
 
-    const int count = engine.ChipsetNumber == "712" ? 3 : 4;
+    const int count = engine.traits().fanCount;
     for (int i = 0; i < count; ++i) {
         const bool manual = i == 0 ? cpuManual : systemManual;
         BuildControl(i, objectMgr, manual ? "norm" : "alt");

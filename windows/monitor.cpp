@@ -201,7 +201,7 @@ ui::Button* Monitor::AddButton(ui::OManager&, const std::string& key, const char
 
 ui::Gauge* Monitor::AddTemperature(ui::OManager&, const std::string& group, std::int32_t sensor,
                                    bool processor) {
-    const bool offsetMode = engine_->CpuTempIsOffset != 0;
+    const bool offsetMode = engine_->traits().offsetTemperatures;
     const std::string key = group + (offsetMode ? "_TCC" : "");
     ui::ObjectArgs args;
     if (processor) {
@@ -312,8 +312,9 @@ void Monitor::AddTemperatureWidgets(ui::OManager& widgets) {
 
 void Monitor::AddVoltageWidgets() {
     AddVoltage("CPU_VOLT_STATUS", engine::CPU_VID_Value_UQI, "Def");
-    if (engine_->ChipsetNumber == "772" && engine_->OEMID == "73K") {
-        const bool kr2 = engine_->ProductName == "KR77220W";
+    const engine::BoardTraits& traits = engine_->traits();
+    if (traits.chipset == engine::ChipsetFamily::k772 && traits.makerBuild772) {
+        const bool kr2 = traits.product == engine::BoardProduct::kKR77220W;
         AddVoltage("DDR2_VOLT_STATUS", engine::DDR2_Voltage_UQI, "Auto");
         AddVoltage("MCH_VOLT_STATUS",
                    kr2 ? engine::MCH_Voltage_Override_KR2_UQI : engine::MCH_Voltage_Override_UQI,
@@ -419,7 +420,8 @@ void Monitor::CelsiusFahrenheitRangeUpdater(int flag) {
     const bool celsius = flag != 0;
     cooling::Cooling& cooling = *engine_->Cooling;
     cooling.UpdateCelsiusFlagInRegistry(celsius ? 1 : 0);
-    const TemperatureScale scale = ScaleFor(celsius, TControl(), engine_->CpuTempIsOffset != 0);
+    const TemperatureScale scale =
+        ScaleFor(celsius, TControl(), engine_->traits().offsetTemperatures);
     pageMgr_->DisableRenderActive(kPage);
     celsius_ = celsius;
     cooling.SetCelsiusFlag(celsius ? 1 : 0);

@@ -63,12 +63,12 @@ bool TerminalCooling::HasZoneB() const {
     // A zone's limits are reached only through its temperature object; a board that reports
     // no zone B sensor gives the cooling controller none, so zone B is left out as on 712.
     const engine::QMONEngine& engine = terminal_.engine();
-    return engine.ChipsetNumber != "712" && engine.Cooling &&
+    return engine.traits().zoneBPresent && engine.Cooling &&
            engine.Cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_3) != nullptr;
 }
 
 bool TerminalCooling::OffsetKind() const {
-    return terminal_.engine().CpuTempIsOffset != 0;
+    return terminal_.engine().traits().offsetTemperatures;
 }
 
 std::vector<std::string> TerminalCooling::ZonePageTags() const {

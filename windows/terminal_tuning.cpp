@@ -53,7 +53,7 @@ const PageNames& NamesOf(TuningPage page) {
 TerminalTuning::TerminalTuning(Terminal& terminal) : terminal_(terminal) {}
 
 bool TerminalTuning::kr2() const {
-    return terminal_.engine().ProductName == tuning::kKR77220W;
+    return terminal_.engine().traits().product == engine::BoardProduct::kKR77220W;
 }
 
 void TerminalTuning::BuildTuneButtons(ui::Page& tunePage) {

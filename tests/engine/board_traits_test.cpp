@@ -1,0 +1,75 @@
+#include "engine/board_traits.h"
+
+#include <gtest/gtest.h>
+
+namespace qmon::engine {
+namespace {
+
+using components::Board;
+
+TEST(BoardTraits, WorkedOutFromTheFirmwareIdentityAndTheBoardKind) {
+    struct Case {
+        const char* name;
+        BoardFacts facts;
+        ChipsetFamily chipset;
+        BoardProduct product;
+        bool makerBuild;
+        int fans;
+        bool zoneB;
+    };
+    const Case cases[] = {
+        {"KR77220W maker build",
+         {Board::kVirtual, "KR77220W", "772", "73K"},
+         ChipsetFamily::k772,
+         BoardProduct::kKR77220W,
+         true,
+         4,
+         true},
+        {"772 of another maker",
+         {Board::kVirtual, "KR77210W", "772", "81A"},
+         ChipsetFamily::k772,
+         BoardProduct::kKR77210W,
+         false,
+         4,
+         true},
+        {"712: two system fans, no zone B",
+         {Board::kVirtual, "QX71200W", "712", "73K"},
+         ChipsetFamily::k712,
+         BoardProduct::kOther,
+         false,
+         3,
+         false},
+        {"no firmware identity", {}, ChipsetFamily::kOther, BoardProduct::kOther, false, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoardTraits t = WorkOutBoardTraits(c.facts);
+        EXPECT_EQ(t.chipset, c.chipset);
+        EXPECT_EQ(t.product, c.product);
+        EXPECT_EQ(t.makerBuild772, c.makerBuild);
+        EXPECT_EQ(t.fanCount, c.fans);
+        EXPECT_EQ(t.zoneBPresent, c.zoneB);
+        EXPECT_TRUE(t.firmwareSetup);
+        EXPECT_TRUE(t.clockControl);
+    }
+    BoardFacts btx{Board::kVirtual, "KR77220W", "772", "73K", 1, true, true};
+    const BoardTraits t = WorkOutBoardTraits(btx);
+    EXPECT_EQ(t.formFactor, FormFactor::kBtx);
+    EXPECT_EQ(t.clockStyle, ClockStyle::kFsbPercentage);
+    EXPECT_TRUE(t.offsetTemperatures);
+}
+
+TEST(BoardTraits, TheHostBoardIsMonitorOnlyWhateverItsFirmwareSays) {
+    // A host whose firmware happens to carry a maker's identity is still out of reach.
+    const BoardTraits t =
+        WorkOutBoardTraits({Board::kHost, "KR77220W", "712", "73K", 1, true, true});
+    EXPECT_FALSE(t.firmwareSetup);
+    EXPECT_FALSE(t.clockControl);
+    EXPECT_EQ(t.clockStyle, ClockStyle::kNone);
+    EXPECT_EQ(t.fanCount, 4);
+    EXPECT_TRUE(t.zoneBPresent);
+    EXPECT_FALSE(t.offsetTemperatures);
+}
+
+} // namespace
+} // namespace qmon::engine
