@@ -4,6 +4,7 @@
 #include "app/exit_signals.h"
 #include "app/qt_translations.h"
 #include "app/startup_steps.h"
+#include "cooling/cooling.h"
 #include "engine/cmos.h"
 #include "platform/error.h"
 #include "platform/locale.h"
@@ -32,6 +33,16 @@ void InstallCatalogQuietly() {
         InstallQtTranslations(
             platform::InstallCatalog("qmon", ReadInstallDir(platform::SystemRegistry()) + "/lang"));
     } catch (const std::exception&) {
+    }
+}
+
+// A machine that shows nothing to watch starts all the same; the log says why its gauges
+// stay empty.
+void ReportMissingSensors(const engine::QMONEngine& engine) {
+    if (engine.board() == components::Board::kHost && engine.Cooling &&
+        engine.Cooling->TempList().empty() && engine.Cooling->FanList().empty()) {
+        AppendErrorLog("The host board: no sensors found (this computer reports no "
+                       "temperature or fan through hwmon); the gauges stay empty");
     }
 }
 
@@ -65,6 +76,7 @@ struct Startup {
         parts.components = options.components;
         parts.board = board;
         a.engine_ = MakeProgramEngine(std::move(parts));
+        ReportMissingSensors(*a.engine_);
         a.threads_ = std::make_unique<ThreadManager>(kWorkers);
         a.windowMgr_ = std::make_unique<ui::WManager>(a.threads_.get());
         a.windowMgr_->RememberPositionIn(platform::SystemRegistry());

@@ -130,7 +130,11 @@ Cooling::Cooling(CoolingHost& host, const components::VornixApi& vornix, Sensors
     coolingModel = CPU_AND_SYSTEM_FAN_MODE;
     SetSensorLockFlags();
     IsDirtyFlag.store(false);
-    SaveSnapshot();
+    // Fans the controller keeps locked cannot be changed, so there is nothing to roll back
+    // to (and such a controller need not report the settings a snapshot reads).
+    if (GetStraynLockFlag() == 0) {
+        SaveSnapshot();
+    }
 }
 
 std::shared_ptr<Cooling> Cooling::Load(CoolingHost& host, const components::DllLoader& loader,
@@ -176,9 +180,15 @@ int Cooling::GetFanControlMask() const {
 
 void Cooling::SetSensorLockFlags() {
     const int mask = GetFanControlMask();
+    // A controller that reports its fans locked permits no write: the fans keep the zones
+    // they run on.
+    const bool writable = GetStraynLockFlag() == 0;
     for (Fan* fan : fan_list_) {
         const int bit = LockMaskBit(fan->SensorID);
         fan->Locked.store(bit != 0 && (mask & bit) == bit);
+        if (!writable) {
+            continue;
+        }
         if (fan->Locked.load()) {
             fan->SetZoneAssociation(VORNIX_ZONE_ASSOCIATION_ALWAYS_ON);
         } else if (fan->SensorID == SENSOR_VFAN1) {
@@ -189,7 +199,8 @@ void Cooling::SetSensorLockFlags() {
         const std::int32_t id = temp->SensorID;
         if (id == SENSOR_TEMP_CPU || id == SENSOR_TEMP_ZONE_2 || id == SENSOR_TEMP_ZONE_3) {
             const int bit = LockMaskBit(id);
-            temp->Locked.store((mask & bit) == bit);
+            // Zone limits drive fans: with the fans locked a zone is its temperature only.
+            temp->Locked.store((mask & bit) == bit || !writable);
         }
     }
 }

@@ -103,7 +103,8 @@ public:
     // The lock mask from the chipset number and form factor.
     int GetFanControlMask() const;
     // Sets Locked on fans and zones; ties locked fans to the always-on association and the
-    // unlocked processor fan to the processor zone.
+    // unlocked processor fan to the processor zone, unless the fan controller reports its
+    // fans locked (then nothing is written and every zone is locked too).
     void SetSensorLockFlags();
 
     // --- snapshot (in memory, Celsius)

@@ -51,6 +51,10 @@ CMOS::CMOS(QMONEngine& engine_ref, const components::TorvelApi& store)
     Build(engine_ref.QuestionValueList, engine_ref.locale_name());
 }
 
+CMOS::CMOS(const std::string& locale_name) {
+    InitializeLanguageInfo(locale_name);
+}
+
 CMOS::CMOS(const components::TorvelApi& store, std::span<const std::uint32_t> value_block,
            const std::string& locale_name)
     : Torvel(store) {

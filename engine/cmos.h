@@ -41,6 +41,8 @@ class CMOS {
 public:
     // The engine's value block and the user's default locale.
     CMOS(QMONEngine& engine, const components::TorvelApi& store);
+    // A board without a setup-question store: the language only, no questions or pages.
+    explicit CMOS(const std::string& locale_name);
     // For callers without an engine: the value block and the locale name are given.
     CMOS(const components::TorvelApi& store, std::span<const std::uint32_t> value_block,
          const std::string& locale_name);

@@ -114,12 +114,21 @@ QMONEngine::QMONEngine(EngineEnvironment environment) : monitor(environment.moni
     locale_name_ =
         environment.locale_name ? *environment.locale_name : platform::UserDefaultLocaleName();
 
-    LoadComponents();
-    ReadPlatformData();
-    ReadSetupBlock();
+    // A board whose firmware cannot be reached from here (the host board) has no setup
+    // questions, firmware variables, burn-in or presets: the program only watches it.
+    BoardFacts kind;
+    kind.board = board_;
+    const bool firmwareSetup = WorkOutBoardTraits(kind).firmwareSetup;
+    if (firmwareSetup) {
+        LoadComponents();
+        ReadPlatformData();
+        ReadSetupBlock();
+    }
     IdentifyBoard();
-    CreateModels(environment.models);
-    ApplyMonitorChip();
+    CreateModels(environment.models, firmwareSetup);
+    if (firmwareSetup) {
+        ApplyMonitorChip(); // the board maker's monitor chips only
+    }
     traits_ = WorkOutBoardTraits({.board = board_,
                                   .productName = ProductName,
                                   .chipsetNumber = ChipsetNumber,
@@ -195,7 +204,14 @@ void QMONEngine::IdentifyBoard() {
     TotalPhys = TotalMemoryMB(info);
 }
 
-void QMONEngine::CreateModels(const ModelBuilders& builders) {
+void QMONEngine::CreateModels(const ModelBuilders& builders, bool firmwareSetup) {
+    if (!firmwareSetup) {
+        CMOS = std::make_unique<engine::CMOS>(locale_name_);
+        if (builders.cooling) {
+            builders.cooling(*this);
+        }
+        return;
+    }
     CMOS = std::make_unique<engine::CMOS>(*this, Torvel);
     if (builders.cooling) {
         builders.cooling(*this);
@@ -246,6 +262,9 @@ int QMONEngine::MessageHandler(int message, int data, std::optional<int> value) 
 }
 
 int QMONEngine::AllowSave() const {
+    if (!traits_.firmwareSetup) {
+        return 0; // nothing here is saved to the firmware
+    }
     if (cooling_model_ && cooling_model_->IsDirty()) {
         return 1;
     }

@@ -67,7 +67,10 @@ std::uint64_t TotalMemoryMB(const sysinfo::SysInfoMap& info);
 class QMONEngine {
 public:
     // Loads the components, reads the platform data and the setup block, identifies the
-    // board, creates the models and applies the monitor chip. Throws qmon::Error on any
+    // board, creates the models and applies the monitor chip. On a board without firmware
+    // setup (traits().firmwareSetup false) there is no setup-question store or firmware
+    // variable service to load or read: CMOS has no questions and only the cooling model is
+    // created. Throws qmon::Error on any
     // failure (see the messages in qmon_engine.cpp); the error kinds are those of the failing
     // step.
     explicit QMONEngine(EngineEnvironment environment = {});
@@ -80,7 +83,8 @@ public:
     // SUCCESS, or FAIL when nothing is registered or a callback threw; never throws.
     int MessageHandler(int message, int data, std::optional<int> value = std::nullopt) const;
 
-    // 1 when the cooling controller or any question of QMON_UQIList has a pending change.
+    // 1 when the cooling controller or any question of QMON_UQIList has a pending change; 0
+    // always on a board without firmware setup.
     int AllowSave() const;
     // Asks the setup-question store to restart the machine. A refusal throws
     // qmon::Error(error_kind::kRebootFailed, ...) telling the user that the settings take effect at
@@ -178,7 +182,7 @@ private:
     void ReadPlatformData();
     void ReadSetupBlock();
     void IdentifyBoard();
-    void CreateModels(const ModelBuilders& builders);
+    void CreateModels(const ModelBuilders& builders, bool firmwareSetup);
     void ApplyMonitorChip();
 
     platform::Registry* registry_ = nullptr;

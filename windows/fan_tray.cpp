@@ -6,6 +6,7 @@
 #include "platform/message_catalog.h"
 #include "ui/slide_path.h"
 #include "ui/user_errors.h"
+#include "windows/monitor_only.h"
 
 #include <QTimer>
 
@@ -45,6 +46,7 @@ FanTray::FanTray(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::In
     page_ = std::make_unique<ui::Page>(canvas());
 
     cooling::Cooling& cooling = *engine.Cooling;
+    fansLocked_ = cooling.GetStraynLockFlag() != 0;
     const auto makeButton = [&objectMgr](const char* key) {
         return objectMgr.AddButton(key, kSection);
     };
@@ -53,8 +55,15 @@ FanTray::FanTray(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::In
     autoSystemButton_ = makeButton("AUTO_SYSTEM_BUTTON");
     manualSystemButton_ = makeButton("MANUAL_SYSTEM_BUTTON");
     const auto member = [this](ui::Button* button, void (FanTray::*handler)()) {
-        return ui::ButtonSetMember{
-            button, [this, handler](ui::CanvasEvent*, const std::any&) { (this->*handler)(); }, {}};
+        return ui::ButtonSetMember{button,
+                                   [this, handler](ui::CanvasEvent*, const std::any&) {
+                                       if (fansLocked_) {
+                                           ShowRealModes(); // nothing may be changed
+                                           return;
+                                       }
+                                       (this->*handler)();
+                                   },
+                                   {}};
     };
     cpuSet_ = std::make_unique<ui::ButtonSet>(
         std::vector<ui::ButtonSetMember>{member(autoButton_, &FanTray::CpuAutoModeButton),
@@ -75,11 +84,17 @@ FanTray::FanTray(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::In
         BuildControl(i, objectMgr, manual ? "norm" : "alt");
     }
 
+    if (fansLocked_) {
+        page_->AddObject(objectMgr.AddText("FANS_LOCKED_STR", kSection, ui::TextArgs(_(kFansLockedNote))));
+    }
     pageMgr_->AddPage(page_.get(), 0, 0, kPage, std::nullopt, 500, 500);
     engine.RegisterMessageHandler(engine::DATA_CHANGE, engine::PRESET,
                                   [this](std::optional<int>) { FanTrayUpdate(); });
     pageMgr_->InitPages();
 
+    if (fansLocked_) {
+        return; // nothing to force or guard: the fans stay as the system runs them
+    }
     if (CpuFanForcedManual()) {
         cpuSet_->SetActive(manualButton_);
         CpuManualMode();
@@ -106,7 +121,7 @@ void FanTray::BuildControl(int i, ui::OManager& widgets, const std::string& look
     // it and logs its cause.
     if (fan != nullptr) {
         ui::Gauge* gauge = nullptr;
-        if (fan->Locked.load()) {
+        if (fan->Locked.load() || fansLocked_) {
             gauge = widgets.AddGauge(control.lockedKey, kSection);
         } else {
             ui::ObjectArgs args;

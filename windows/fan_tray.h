@@ -59,6 +59,9 @@ public:
 
     // True when a Bressel processor sits on a STRAYN6E chip: the processor fan stays manual.
     bool CpuFanForcedManual() const;
+    // True when the fan controller reported its fans locked as the tray was built: every
+    // face is read-only, the mode switches do nothing and the tray says why.
+    bool fansLocked() const { return fansLocked_; }
 
     // Hands fans held by hand back to automatic when their zone reaches its All Fans On
     // limit or its temperature cannot be read, shows the modes as they now are and tells the
@@ -101,6 +104,7 @@ private:
     std::string lastError_;
     // True from a failed guard run until one gets through.
     bool guardFailing_ = false;
+    bool fansLocked_ = false;
     QTimer* guardTimer_ = nullptr;
 };
 

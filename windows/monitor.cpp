@@ -14,6 +14,7 @@
 #include "tuning/preset_file.h"
 #include "tuning/presets.h"
 #include "ui/error_out.h"
+#include "windows/monitor_only.h"
 
 #include <QCloseEvent>
 
@@ -46,6 +47,9 @@ ui::Value ReadingValue(const cooling::TempReading& reading) {
     return std::vector<ui::Number>{ToUi(reading.value), ToUi(*reading.low),
                                    reading.high ? ToUi(*reading.high) : ui::Number(0)};
 }
+
+// °C: where a PC's processor starts to hold its clock back for heat.
+constexpr int kPcProcessorLimit = 100;
 
 std::int64_t Truncate(double value) {
     return static_cast<std::int64_t>(std::trunc(value));
@@ -139,7 +143,9 @@ void Monitor::Initialize(ThreadManager* thread, const ui::IniFile& config, ui::O
     objectMgr_ = &objectMgr;
     engine_ = &engine;
     windowMgr_ = &windowMgr;
-    memTimings_ = engine.CMOS->GetMemoryTimings();
+    if (engine.traits().firmwareSetup) {
+        memTimings_ = engine.CMOS->GetMemoryTimings();
+    }
     WindowBase::Initialize(config.get_image(kSection, "BKGD_IMG").front(), thread);
     hide();
     pageMgr_ = std::make_unique<ui::PManager>(*this, *thread);
@@ -157,8 +163,10 @@ void Monitor::Initialize(ThreadManager* thread, const ui::IniFile& config, ui::O
     engine.RegisterMessageHandler(
         engine::DATA_CHANGE, engine::CELSIUS_FAHRENHEIT,
         [this](std::optional<int> v) { CelsiusFahrenheitRangeUpdater(v.value_or(1)); });
-    engine.RegisterMessageHandler(engine::GENERATE_EVENT, engine::RESTORE_DEFAULTS,
-                                  [this](std::optional<int>) { PresetDefault(); });
+    if (engine.Preset) {
+        engine.RegisterMessageHandler(engine::GENERATE_EVENT, engine::RESTORE_DEFAULTS,
+                                      [this](std::optional<int>) { PresetDefault(); });
+    }
     pageMgr_->InitPages();
     engine.RegisterMessageHandler(engine::DATA_CHANGE, engine::UNPRESET,
                                   [this](std::optional<int>) { ClearPresetActive(); });
@@ -248,8 +256,15 @@ ui::Number Monitor::TControl() const {
 void Monitor::BuildWidgets(ui::OManager& widgets) {
     engine::QMONEngine& engine = *engine_;
     tuning::BurnIn* burnIn = engine.BurnIn.get();
-    if (burnIn == nullptr || !engine.Cooling || !engine.Preset) {
+    // Without firmware setup the main window only watches: no bus clocks, memory timings,
+    // set voltages or presets, and the processor's clock comes from the clock library.
+    const bool tuned = engine.traits().firmwareSetup;
+    if (!engine.Cooling || (tuned && (burnIn == nullptr || !engine.Preset))) {
         throw Error(error_kind::kInternal, "The engine has no burn-in, cooling or presets model");
+    }
+    if (!tuned) {
+        clock_ = std::make_unique<tuning::ProcessorClock>(
+            components::DllLoader(engine.registry(), engine.board()));
     }
 
     AddButton(widgets, "EXIT_BUTTON", nullptr, &Monitor::ExitApp);
@@ -258,9 +273,15 @@ void Monitor::BuildWidgets(ui::OManager& widgets) {
     fanTrayButton_ =
         AddButton(widgets, "FANTRAY_BUTTON",
                   "Opens fan control tray\nNote: Thermal measurements are approximate.", nullptr);
-    AddClockWidgets(burnIn);
+    if (tuned) {
+        AddClockWidgets(burnIn);
+    } else {
+        Add(objectMgr_->AddImage("PRODUCT_NAME", kSection), "PRODUCT_NAME");
+    }
     AddTemperatureWidgets(widgets);
-    AddVoltageWidgets();
+    if (tuned) {
+        AddVoltageWidgets();
+    }
     perfButton_ = AddButton(widgets, "PERF_BUTTON", "Launches performance benchmark tool",
                             &Monitor::LaunchPerfTest);
     burnInButton_ =
@@ -300,17 +321,21 @@ void Monitor::AddClockWidgets(tuning::BurnIn* burnIn) {
 void Monitor::AddTemperatureWidgets(ui::OManager& widgets) {
     // The temperature unit and the processor's maximum temperature decide the gauges' scale.
     celsius_ = engine_->Cooling->GetCelsiusFlagFromRegistry() != 0;
-    if (const auto max = engine_->Cooling->GetCpuMaxTemp()) {
+    if (!engine_->traits().firmwareSetup) {
+        // No firmware gives the processor's limit: the marker stands where a PC's processor
+        // starts to throttle.
+        tControl_ = ui::Number(static_cast<long long>(kPcProcessorLimit));
+    } else if (const auto max = engine_->Cooling->GetCpuMaxTemp()) {
         tControl_ = ToUi(*max);
     }
     cpuGauge_ = AddTemperature(widgets, "CPU_ZONE_TEMP", cooling::SENSOR_TEMP_CPU, true);
     Add(objectMgr_->AddImage("TEMPERATURE", kSection), "TEMPERATURE");
     zoneAGauge_ = AddTemperature(widgets, "ZONE_A_TEMP", cooling::SENSOR_TEMP_ZONE_2, false);
     zoneBGauge_ = AddTemperature(widgets, "ZONE_B_TEMP", cooling::SENSOR_TEMP_ZONE_3, false);
-    Add(objectMgr_->AddImage("VOLTAGE", kSection), "VOLTAGE");
 }
 
 void Monitor::AddVoltageWidgets() {
+    Add(objectMgr_->AddImage("VOLTAGE", kSection), "VOLTAGE");
     AddVoltage("CPU_VOLT_STATUS", engine::CPU_VID_Value_UQI, "Def");
     const engine::BoardTraits& traits = engine_->traits();
     if (traits.chipset == engine::ChipsetFamily::k772 && traits.makerBuild772) {
@@ -358,6 +383,12 @@ void Monitor::AddProcessorWidgets() {
 }
 
 void Monitor::AddPresetButtons() {
+    if (!engine_->traits().firmwareSetup) {
+        // In place of the presets, the line saying the firmware is out of reach.
+        Add(objectMgr_->AddText("MONITOR_ONLY_STR", kSection, ui::TextArgs(_(kMonitorOnlyNote))),
+            "MONITOR_ONLY_STR");
+        return;
+    }
     const std::array<std::pair<const char*, std::string>, 6> presets = {{
         {"PRESET_ONE_BUTTON",
          "User-defined preset 1:\nApplies preset values modified in the Tune tab"},
@@ -412,7 +443,9 @@ void Monitor::ToolTipsEnableDisableUpdater(int flag) {
         button->EnableDisableToolTips(flag);
     }
     for (ui::Button* button : presetButtons_) {
-        button->EnableDisableToolTips(flag);
+        if (button != nullptr) {
+            button->EnableDisableToolTips(flag);
+        }
     }
 }
 
@@ -641,6 +674,9 @@ std::int64_t Monitor::CurMemoryUsage() {
 }
 
 std::int64_t Monitor::GetProcessorFreq() {
+    if (clock_) {
+        return Truncate(clock_->Mhz());
+    }
     return Truncate(engine_->BurnIn->GetCpuFrequency());
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/qmon_engine.h"
 #include "platform/threads/thread_manager.h"
+#include "tuning/processor_clock.h"
 #include "ui/button.h"
 #include "ui/gauge.h"
 #include "ui/object_manager.h"
@@ -96,7 +97,9 @@ protected:
 
 private:
     void BuildWidgets(ui::OManager& widgets);
-    // Parts of BuildWidgets, in the order of the skin's layers.
+    // Parts of BuildWidgets, in the order of the skin's layers. The clock cards, the voltages
+    // the firmware sets and the presets come only on a board whose firmware setup is reached
+    // from here; in place of the presets AddPresetButtons then shows the monitor-only line.
     void AddClockWidgets(tuning::BurnIn* burnIn);
     void AddTemperatureWidgets(ui::OManager& widgets);
     void AddVoltageWidgets();
@@ -141,6 +144,8 @@ private:
     ui::Button* burnInButton_ = nullptr;
     std::array<ui::Button*, 6> presetButtons_{};
     std::unique_ptr<ui::ButtonSet> presetSet_;
+    // The processor's clock on a board without a burn-in model.
+    std::unique_ptr<tuning::ProcessorClock> clock_;
     std::vector<std::unique_ptr<TextStatus>> textStatuses_;
     const ui::IniFile* config_ = nullptr;
     ui::OManager* objectMgr_ = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/user_error.h"
 #include "ui/error_out.h"
 #include "ui/slide_path.h"
+#include "windows/monitor_only.h"
 #include "windows/terminal_cooling.h"
 #include "windows/terminal_presets.h"
 #include "windows/terminal_reports.h"
@@ -85,7 +86,11 @@ Terminal::Terminal(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::
     presets_ = std::make_unique<TerminalPresets>(*this);
     MakePages();
 
-    BuildFrame();                  // 3
+    BuildFrame(); // 3
+    if (!engine.traits().firmwareSetup) {
+        BuildMonitorOnly();
+        return;
+    }
     BuildTunePage();               // 4
     BuildReportButtons();          // 5
     BuildPreferencesPage();        // 6
@@ -252,6 +257,30 @@ void Terminal::BuildTunePage() {
     presets_->BuildStoreTune(page);
 }
 
+void Terminal::BuildMonitorOnly() {
+    // The Tune tab says why it is empty; reports and the display preferences stay.
+    ui::Page& tune = PageOf("TuneTab");
+    tune.AddObject(
+        Object("MONITOR_ONLY_STR", "STRING", "TuneTab", ui::TextArgs(_(kMonitorOnlyNote))));
+    BuildReportButtons();
+    ui::Page& preferences = PageOf("PreferenceTab");
+    preferences.AddObject(Object("TERM_SCREEN", "IMG", "PreferenceTab"));
+    preferences.AddObject(Object("APPLICATION_NAME_STR", "STRING", "PreferenceTab",
+                                 ui::TextArgs(APPLICATION_NAME_STRING)));
+    preferences.AddObject(Object("VERSION_NUMBER_APP_STR", "STRING", "PreferenceTab",
+                                 ui::TextArgs(_("Version: ") + VERSION_STRING_MAIN_APPLICATION)));
+    cooling_->BuildPreferences(preferences);
+    presets_->BuildToolTips(preferences);
+    AddPage(kPage, std::nullopt, 500, 500);
+    AddPage("TuneTab", kPage, 500, 500);
+    AddPage("ReportTab", kPage, 0, 0);
+    AddPage("PreferenceTab", kPage, 0, 0);
+    for (const ReportButton& report : kReportButtons) {
+        AddPage(report.page, "ReportTab", 0, 0);
+    }
+    pageMgr_->InitPages();
+}
+
 void Terminal::BuildReportButtons() {
     for (const ReportButton& report : kReportButtons) {
         reportButtons_[report.key] = MakeButton(report.key, "ReportTab", _(report.label));
@@ -356,8 +385,10 @@ void Terminal::RenderContent(const std::string& tag) {
 }
 
 void Terminal::MyCallback(const std::string& tag) {
-    cooling_->TakeRollbackPoints();
-    tuning_->CancelChanges(true, true);
+    if (engine_.traits().firmwareSetup) {
+        cooling_->TakeRollbackPoints();
+        tuning_->CancelChanges(true, true);
+    }
     termButton_->SetState(ui::ButtonState::active);
     RenderContent(tag);
     if (!openDrawer_) {

@@ -114,6 +114,9 @@ private:
     void MakePages();
     void BuildFrame();
     void BuildTunePage();
+    // The terminal of a board without firmware setup: a Tune tab that says why it has no
+    // controls, the reports, the display preferences; no save anywhere.
+    void BuildMonitorOnly();
     void BuildReportButtons();
     void BuildPreferencesPage();
     void RegisterPages();

@@ -53,6 +53,7 @@ void AppHarness::SetUp() {
             Link(entry.path(), fs::path(workDir_) / entry.path().filename());
         }
     }
+    Link(QMON_HOST_COMPONENT_DIR, fs::path(workDir_) / "host");
     fs::copy_file(fs::path(QMON_SOURCE_DIR) / "skin" / "presets" / "QMON.ini",
                   fs::path(workDir_) / "QMON.ini");
     fs::current_path(workDir_);
@@ -124,6 +125,7 @@ StartupResult AppHarness::Start(int instances) {
     StartupOptions options;
     options.registry = registry_;
     options.procRoot = proc;
+    options.board = chosenBoard;
     options.services.dialogs = &dialogs;
     options.services.exitProcess = [this](int status) {
         exits.push_back(status);

@@ -54,6 +54,9 @@ protected:
     // When not empty, starting an outside program fails with this reason.
     std::string launchError;
 
+    // The board the start-up is told to run on (as by --board); absent: the registry's.
+    std::optional<components::Board> chosenBoard;
+
     // The statuses the program asked to exit with.
     std::vector<int> exits;
     ui::ScriptedDialogs dialogs;

@@ -20,6 +20,10 @@ const std::string kWarranty =
     "Warning: altering clock frequency and/or voltage may negatively impact the system\nand is "
     "not covered by Orvane(R) processor or board warranties.  See ReadMe.txt";
 
+const std::string kMonitorOnly =
+    "Monitor only: this computer's firmware cannot be changed from here.";
+const std::string kFansLocked = "Read only: changing the fans is not permitted here.";
+
 const QRect kMonitor(0, 0, 640, 330);
 const QRect kTray(40, 0, 260, 260); // the visible part; the first 40 columns stay covered
 const QRect kTermStrip(0, 0, 600, 36);
@@ -127,7 +131,8 @@ std::vector<SectionSpec> Build() {
                   K("PRESET_THREE_BUTTON", "BUTTON"),
                   K("PRESET_BURNIN_LOW", "BUTTON"),
                   K("PRESET_BURNIN_MEDIUM", "BUTTON"),
-                  K("PRESET_BURNIN_HIGH", "BUTTON")},
+                  K("PRESET_BURNIN_HIGH", "BUTTON"),
+                  S("MONITOR_ONLY_STR", {kMonitorOnly})},
                  {"BKGD_IMG", "STATUS_GAUGE_BAR", "MIN_TEMP_MARKER", "MAX_TEMP_MARKER"},
                  {"TEMP_GAUGE_BAR"}});
     std::vector<KeySpec> tray = {K("AUTO_BUTTON", "BUTTON"), K("MANUAL_BUTTON", "BUTTON"),
@@ -138,6 +143,7 @@ std::vector<SectionSpec> Build() {
         tray.push_back(K(fan + "_LOCKED_SLIDER", "GAUGE"));
         tray.push_back(K(fan + "_DISABLED_SLIDER", "GAUGE"));
     }
+    tray.push_back(S("FANS_LOCKED_STR", {kFansLocked}));
     s.push_back({"FanTray", kTray, tray, {"BKGD_IMG", "SLIDER_BAR", "STATUS_GAUGE_BAR"}, {}});
     s.push_back({"TerminalTray",
                  kTermStrip,
@@ -153,7 +159,8 @@ std::vector<SectionSpec> Build() {
                   K("SAVE_REBOOT_BTN", "BUTTON"), Labelled("SAVE_CANCEL_CHANGES_BTN"),
                   K("STORE_TUNE_BTN", "BUTTON"), S("SAVE_TUNE_AS_PRESET_STR1", {"Store Tune"}),
                   S("SAVE_TUNE_AS_PRESET_STR2", {"settings as"}),
-                  S("SAVE_TUNE_AS_PRESET_STR3", {"preset:"}), K("PRESET_COMBO", "TEXTBOX")},
+                  S("SAVE_TUNE_AS_PRESET_STR3", {"preset:"}), K("PRESET_COMBO", "TEXTBOX"),
+                  S("MONITOR_ONLY_STR", {kMonitorOnly})},
                  {},
                  {}});
     s.push_back(
@@ -271,6 +278,12 @@ bool Exclusive(const std::string& a, const std::string& b) {
         if ((a == x && b == y) || (a == y && b == x)) {
             return true;
         }
+    }
+    // A board whose firmware is out of reach shows its note instead of the presets and of
+    // the Tune tab's title.
+    if (a == "MONITOR_ONLY_STR" || b == "MONITOR_ONLY_STR") {
+        const std::string& other = a == "MONITOR_ONLY_STR" ? b : a;
+        return other.rfind("PRESET_", 0) == 0 || other.rfind("VORNIX_STR", 0) == 0;
     }
     // The processor page shows its note instead of any question row.
     const auto row = [](const std::string& k) {

@@ -1,0 +1,94 @@
+// The program on the host board over a recorded machine: it starts monitor-only, shows the
+// machine's processor temperature, offers no save and shows the fans read-only.
+
+#include "app_harness.h"
+#include "ui_test_support.h"
+
+#include "ui/gauge.h"
+#include "windows/fan_tray.h"
+#include "windows/monitor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace qmon::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostBoardTest : public AppHarness {
+protected:
+    // Points the host board at a copy of a recorded tree (its links stay links).
+    void UseTree(const std::string& name) {
+        const fs::path tree = fs::path(workDir()) / "tree";
+        fs::copy(fs::path(QMON_SOURCE_DIR) / "tests/host/trees" / name, tree,
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        ::setenv("QMON_SYSROOT", tree.c_str(), 1);
+        chosenBoard = components::Board::kHost;
+    }
+};
+
+TEST_F(HostBoardTest, StartsMonitorOnlyAndShowsTheMachinesProcessorTemperature) {
+    UseTree("nct6798-coretemp"); // coretemp "Package id 0" reads 42 °C
+    Application& a = StartOk();
+    EXPECT_FALSE(a.engine().traits().firmwareSetup);
+    ui::Gauge* cpu = a.monitor()->cpuGauge();
+    ASSERT_TRUE(
+        WaitFor([&] { return !cpu->State().stale && cpu->State().value.Real() > 0; }, 3000));
+    EXPECT_EQ(cpu->State().value.Real(), 42);
+    ASSERT_TRUE(cpu->ShownText().has_value());
+    EXPECT_EQ(cpu->ShownText()->rfind("42", 0), 0u) << *cpu->ShownText();
+
+    // No save, tuning or preset anywhere; the note says why.
+    for (const char* section : {"TuneTab", "Monitor"}) {
+        SCOPED_TRACE(section);
+        EXPECT_NE(WidgetTagged(a, section, "MONITOR_ONLY_STR"), nullptr);
+    }
+    for (const auto& [section, tag] :
+         {std::pair{"TuneTab", "SAVE_REBOOT_BTN"}, std::pair{"TuneTab", "SAVE_CANCEL_CHANGES_BTN"},
+          std::pair{"TuneTab", "CPU_TAB"}, std::pair{"Monitor", "PRESET_ONE_BUTTON"},
+          std::pair{"Monitor", "FSB_GAUGE"}, std::pair{"PreferenceTab", "REDETECT_FANS_BTN"}}) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(WidgetTagged(a, section, tag), nullptr);
+    }
+    EXPECT_EQ(a.engine().AllowSave(), 0);
+
+    // The fan controller reports its fans locked: every fan face is read-only and says so.
+    windows::FanTray& tray = *a.fanTray();
+    EXPECT_TRUE(tray.fansLocked());
+    EXPECT_NE(WidgetTagged(a, "FanTray", "FANS_LOCKED_STR"), nullptr);
+    int shown = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (tray.present(i)) {
+            ++shown;
+            EXPECT_EQ(dynamic_cast<ui::SliderGauge*>(tray.control(i)), nullptr) << "fan " << i;
+        }
+    }
+    EXPECT_GT(shown, 0) << "the tree's board chip has fans";
+
+    // The processor's clock comes from the tree's cpufreq or /proc/cpuinfo.
+    EXPECT_GT(a.monitor()->GetProcessorFreq(), 0);
+
+    // Nothing went wrong on the way: the log holds the start line only.
+    EXPECT_EQ(LogLines().size(), 1u) << ::testing::PrintToString(LogLines());
+}
+
+TEST_F(HostBoardTest, AMachineWithoutSensorsStartsAndSaysSo) {
+    const fs::path empty = fs::path(workDir()) / "empty";
+    fs::create_directories(empty / "sys/class/hwmon");
+    ::setenv("QMON_SYSROOT", empty.c_str(), 1);
+    chosenBoard = components::Board::kHost;
+    Application& a = StartOk();
+    EXPECT_FALSE(a.engine().traits().firmwareSetup);
+    EXPECT_TRUE(a.monitor()->cpuGauge()->State().stale);
+    bool told = false;
+    for (const std::string& line : LogLines()) {
+        told = told || line.find("no sensors found") != std::string::npos;
+    }
+    EXPECT_TRUE(told) << ::testing::PrintToString(LogLines());
+}
+
+} // namespace
+} // namespace qmon::app::testing
