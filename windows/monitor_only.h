@@ -5,10 +5,9 @@ namespace qmon::windows {
 
 // Shown where the presets (main window) and the tuning pages (terminal) would be.
 inline constexpr const char* kMonitorOnlyNote =
-    "Monitor only: this computer's firmware cannot be changed from here.";
+    "Monitor only: this PC's firmware cannot be changed here.";
 
 // Shown in the fan tray while the fan controller reports its fans locked.
-inline constexpr const char* kFansLockedNote =
-    "Read only: changing the fans is not permitted here.";
+inline constexpr const char* kFansLockedNote = "Read only: fans cannot be changed here.";
 
 } // namespace qmon::windows
