@@ -85,7 +85,8 @@ FanTray::FanTray(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::In
     }
 
     if (fansLocked_) {
-        page_->AddObject(objectMgr.AddText("FANS_LOCKED_STR", kSection, ui::TextArgs(_(kFansLockedNote))));
+        page_->AddObject(
+            objectMgr.AddText("FANS_LOCKED_STR", kSection, ui::TextArgs(_(kFansLockedNote))));
     }
     pageMgr_->AddPage(page_.get(), 0, 0, kPage, std::nullopt, 500, 500);
     engine.RegisterMessageHandler(engine::DATA_CHANGE, engine::PRESET,

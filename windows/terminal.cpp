@@ -261,14 +261,15 @@ void Terminal::BuildMonitorOnly() {
     // The Tune tab says why it is empty; reports and the display preferences stay.
     ui::Page& tune = PageOf("TuneTab");
     tune.AddObject(
-        Object("MONITOR_ONLY_STR", "STRING", "TuneTab", ui::TextArgs(_(kMonitorOnlyNote))));
+        objectMgr_.AddText("MONITOR_ONLY_STR", "TuneTab", ui::TextArgs(_(kMonitorOnlyNote))));
     BuildReportButtons();
     ui::Page& preferences = PageOf("PreferenceTab");
-    preferences.AddObject(Object("TERM_SCREEN", "IMG", "PreferenceTab"));
-    preferences.AddObject(Object("APPLICATION_NAME_STR", "STRING", "PreferenceTab",
-                                 ui::TextArgs(APPLICATION_NAME_STRING)));
-    preferences.AddObject(Object("VERSION_NUMBER_APP_STR", "STRING", "PreferenceTab",
-                                 ui::TextArgs(_("Version: ") + VERSION_STRING_MAIN_APPLICATION)));
+    preferences.AddObject(objectMgr_.AddImage("TERM_SCREEN", "PreferenceTab"));
+    preferences.AddObject(objectMgr_.AddText("APPLICATION_NAME_STR", "PreferenceTab",
+                                             ui::TextArgs(APPLICATION_NAME_STRING)));
+    preferences.AddObject(
+        objectMgr_.AddText("VERSION_NUMBER_APP_STR", "PreferenceTab",
+                           ui::TextArgs(_("Version: ") + VERSION_STRING_MAIN_APPLICATION)));
     cooling_->BuildPreferences(preferences);
     presets_->BuildToolTips(preferences);
     AddPage(kPage, std::nullopt, 500, 500);
