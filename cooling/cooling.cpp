@@ -1,5 +1,6 @@
 #include "cooling/cooling.h"
 
+#include "components/component_status.h"
 #include "components/dll_loader.h"
 #include "components/dunvarra_type_defs.h"
 #include "cooling/cooling_constants.h"
@@ -81,6 +82,11 @@ template <typename T> void RequireIdentified(const std::vector<T*>& sensors, con
                             " sensors (every one answered " + std::to_string(first) + ")",
                         _("The board's sensors could not be identified."));
     }
+}
+
+std::string MinOffReadFailure() {
+    return _("The fan controller could not report whether the chassis fans turn off below Low "
+             "Temp.");
 }
 
 } // namespace
@@ -207,7 +213,9 @@ void Cooling::SetSensorLockFlags() {
 
 void Cooling::SaveSnapshot() {
     std::map<std::string, Number> snapshot;
-    snapshot["MinOff"] = GetMinOff() ? 1 : 0;
+    if (const std::optional<bool> min_off = MinOffIfOffered()) {
+        snapshot["MinOff"] = *min_off ? 1 : 0;
+    }
     for (const Fan* fan : fan_list_) {
         if (!fan->VornixID) {
             continue;
@@ -224,10 +232,20 @@ void Cooling::SaveSnapshot() {
             offset_cpu && temp->SensorID == SENSOR_TEMP_CPU ? TEMP_TYPE_OFFSET : TEMP_TYPE_ABSOLUTE;
         // Read in Celsius whatever the display unit, so that nothing is lost to a round trip
         // through Fahrenheit whole degrees.
-        snapshot[Key("T-AllOn", temp->SensorID)] = temp->AllOnIn(kind, true);
-        snapshot[Key("T-Low", temp->SensorID)] = temp->LowIn(kind, true);
-        if (const auto range = temp->RangeIn(true)) {
-            snapshot[Key("T-Range", temp->SensorID)] = *range;
+        const std::int32_t zone = *temp->VornixID;
+        const std::string what = "read the limits of " + temp->Name;
+        std::int32_t limit = 0;
+        double range = 0;
+        if (Offered(vornix_.GetAbsoluteLimit(zone, &limit), what)) {
+            snapshot[Key("T-AllOn", temp->SensorID)] = temp->AllOnIn(kind, true);
+        }
+        if (Offered(vornix_.GetTempLimit(zone, &limit), what)) {
+            snapshot[Key("T-Low", temp->SensorID)] = temp->LowIn(kind, true);
+        }
+        if (Offered(vornix_.GetZoneRange(zone, &range), what)) {
+            if (const auto in_table = temp->RangeIn(true)) {
+                snapshot[Key("T-Range", temp->SensorID)] = *in_table;
+            }
         }
     }
     snapshot_ = std::move(snapshot);
@@ -261,13 +279,18 @@ void Cooling::CancelChanges() {
     for (Temp* temp : temp_list_) {
         const int kind =
             offset_cpu && temp->SensorID == SENSOR_TEMP_CPU ? TEMP_TYPE_OFFSET : TEMP_TYPE_ABSOLUTE;
-        if (const auto all_on = find(Key("T-AllOn", temp->SensorID))) {
+        // A limit that still holds its snapshot value is not written: a board whose limits
+        // cannot be set (the host board's come from its chips) is never asked to.
+        if (const auto all_on = find(Key("T-AllOn", temp->SensorID));
+            all_on && temp->AllOnIn(kind, true) != *all_on) {
             temp->SetAllOnIn(*all_on, kind, true);
         }
-        if (const auto low = find(Key("T-Low", temp->SensorID))) {
+        if (const auto low = find(Key("T-Low", temp->SensorID));
+            low && temp->LowIn(kind, true) != *low) {
             temp->SetLowIn(*low, kind, true);
         }
-        if (const auto range = find(Key("T-Range", temp->SensorID))) {
+        if (const auto range = find(Key("T-Range", temp->SensorID));
+            range && temp->RangeIn(true) != *range) {
             temp->SetRangeIn(*range, true);
         }
     }
@@ -513,21 +536,30 @@ std::vector<GuardEvent> Cooling::ThermalGuard() {
     return events;
 }
 
-bool Cooling::GetMinOff() const {
+std::optional<bool> Cooling::MinOffIfOffered() const {
     for (const Fan* fan : SystemFans()) {
         if (!fan->VornixID) {
             continue;
         }
         std::int32_t flag = 0;
-        RequireSuccess(vornix_.GetMinOff(*fan->VornixID, &flag),
-                       "read the minimum-speed choice of " + fan->Name,
-                       _("The fan controller could not report whether the chassis fans turn off "
-                         "below Low Temp."));
+        if (!Offered(vornix_.GetMinOff(*fan->VornixID, &flag),
+                     "read the minimum-speed choice of " + fan->Name, MinOffReadFailure())) {
+            return std::nullopt;
+        }
         if (flag == 0) {
             return false;
         }
     }
     return true;
+}
+
+bool Cooling::GetMinOff() const {
+    const std::optional<bool> flag = MinOffIfOffered();
+    if (!flag) {
+        RequireSuccess(QMON_STATUS_NOT_SUPPORTED, "read the minimum-speed choice of the fans",
+                       MinOffReadFailure());
+    }
+    return *flag;
 }
 
 void Cooling::SetMinOff(Number flag) {

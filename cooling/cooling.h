@@ -108,6 +108,8 @@ public:
     void SetSensorLockFlags();
 
     // --- snapshot (in memory, Celsius)
+    // Settings the board does not have are left out. Cancelling writes back only what differs
+    // from the snapshot.
     void SaveSnapshot();
     void CancelChanges();
     // The snapshot's entries ("MinOff", "CurrPwm10", "T-Low6", ...).
@@ -178,6 +180,8 @@ public:
 
 private:
     void MarkDirty() { IsDirtyFlag.store(true); }
+    // The chassis fans' minimum-speed choice; nothing on a board that has none.
+    std::optional<bool> MinOffIfOffered() const;
     std::vector<Fan*> SystemFans() const;
     // Switches `fans` to `manual`; see SetManualModeAll.
     void SwitchFans(const std::vector<Fan*>& fans, bool manual);

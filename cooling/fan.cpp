@@ -128,9 +128,13 @@ std::uint8_t Fan::MinimumDutyByte() const {
     if (SensorID != SENSOR_VFAN1) {
         return 0;
     }
+    // A board without a controller minimum (the host board, whose writer keeps its own floor)
+    // sets none here.
     std::uint32_t minimum = 0;
-    RequireSuccess(vornix_.GetMinPWM(Channel(), &minimum), "read the minimum duty of " + Name,
-                   ReadFailure());
+    if (!Offered(vornix_.GetMinPWM(Channel(), &minimum), "read the minimum duty of " + Name,
+                 ReadFailure())) {
+        return 0;
+    }
     return static_cast<std::uint8_t>(std::min<std::uint32_t>(minimum, 255));
 }
 
@@ -195,9 +199,11 @@ void Fan::SetZoneAssociation(Number value) {
     if (!value.IsInteger()) {
         throw Error(kIntRequired);
     }
+    // On a board without zone associations the fan follows its chip's own control: nothing
+    // to tie.
     if (VornixID) {
-        RequireSuccess(vornix_.SetZoneAssociation(Channel(), ToInt32(value)),
-                       "set the zone of " + Name, SetFailure());
+        (void)Offered(vornix_.SetZoneAssociation(Channel(), ToInt32(value)),
+                      "set the zone of " + Name, SetFailure());
     }
 }
 

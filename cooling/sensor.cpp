@@ -1,5 +1,7 @@
 #include "cooling/sensor.h"
 
+#include "components/component_status.h"
+
 #include "cooling/cooling_constants.h"
 #include "cooling/user_texts.h"
 #include "engine/engine_constants.h"
@@ -26,6 +28,14 @@ void RequireSuccess(std::int32_t status, const std::string& what, const std::str
                             std::to_string(status) + ")",
                         told + "\n\n" + ControllerAdvice());
     }
+}
+
+bool Offered(std::int32_t status, const std::string& what, const std::string& shown) {
+    if (status == QMON_STATUS_NOT_SUPPORTED) {
+        return false;
+    }
+    RequireSuccess(status, what, shown);
+    return true;
 }
 
 namespace {

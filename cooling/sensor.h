@@ -86,4 +86,9 @@ std::int32_t ToInt32(Number value);
 // used after a failure.
 void RequireSuccess(std::int32_t status, const std::string& what, const std::string& shown = {});
 
+// A board that lacks a setting answers "not supported" for it (the host board has no zone
+// association, no minimum duty and no minimum-speed choice): false, and nothing was read or
+// changed. Any other failure throws as RequireSuccess does; true on success.
+bool Offered(std::int32_t status, const std::string& what, const std::string& shown = {});
+
 } // namespace qmon::cooling

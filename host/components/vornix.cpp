@@ -13,6 +13,7 @@
 #include "host/components/fan_writer.h"
 #include "host/components/host_board.h"
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -59,6 +60,21 @@ template <typename F> int32_t WithOutput(const char* call, int32_t fan, F&& body
         const SensorEntry* e = Output(board, fan);
         return e == nullptr ? QMON_STATUS_NOT_SUPPORTED : body(board, *e);
     });
+}
+
+// The temperature behind controller zone `zone`, or null.
+const SensorEntry* ZoneTemperature(HostBoard& board, int32_t zone) {
+    static constexpr int32_t kIds[3] = {qmon::host::kIdProcessor, qmon::host::kIdZoneA,
+                                        qmon::host::kIdZoneB};
+    if (zone < 0 || zone > 2) {
+        return nullptr;
+    }
+    for (const SensorEntry& e : board.Readings().Table().Entries(qmon::host::kTypeTemperature)) {
+        if (e.id == kIds[zone]) {
+            return &e;
+        }
+    }
+    return nullptr;
 }
 
 int32_t NotSupported() {
@@ -144,8 +160,20 @@ int32_t GetTempLimit(int32_t, int32_t*) {
 int32_t SetTempLimit(int32_t, int32_t) {
     return NotSupported();
 }
-int32_t GetAbsoluteLimit(int32_t, int32_t*) {
-    return NotSupported();
+int32_t GetAbsoluteLimit(int32_t zone, int32_t* limit) {
+    if (limit == nullptr) {
+        return QMON_STATUS_NOT_SUPPORTED;
+    }
+    return RunHostCall<int32_t>(
+        "GetAbsoluteLimit", QMON_STATUS_NOT_SUPPORTED, [&](HostBoard& board) {
+            const SensorEntry* e = ZoneTemperature(board, zone);
+            const auto high = e == nullptr ? std::nullopt : board.Readings().High(e->reading);
+            if (!high || !std::isfinite(*high) || *high < -273 || *high > 1000) {
+                return QMON_STATUS_NOT_SUPPORTED;
+            }
+            *limit = static_cast<int32_t>(std::floor(*high));
+            return 0;
+        });
 }
 int32_t SetAbsoluteLimit(int32_t, int32_t) {
     return NotSupported();

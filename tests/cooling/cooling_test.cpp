@@ -1,5 +1,6 @@
 #include "cooling/cooling.h"
 
+#include "components/component_status.h"
 #include "components/dll_loader.h"
 #include "components/dunvarra_type_defs.h"
 #include "platform/error.h"
@@ -360,9 +361,9 @@ TEST_F(CoolingTest, ARedetectionTheLibraryRefusesIsAnError) {
 }
 
 // While set, the controller refuses to report the zones' All Fans On limits.
-bool refuseAllOn = false;
+std::int32_t allOnStatus = 0; // what the controller answers for a zone's All Fans On limit
 std::int32_t AllOnWhileAllowed(std::int32_t zone, std::int32_t* limit) {
-    return refuseAllOn ? 7 : FakeBoard::Vornix().GetAbsoluteLimit(zone, limit);
+    return allOnStatus != 0 ? allOnStatus : FakeBoard::Vornix().GetAbsoluteLimit(zone, limit);
 }
 
 // A processor fan held by hand goes back to the controller when its zone is hot or cannot be
@@ -371,14 +372,16 @@ TEST_F(CoolingTest, TheGuardHandsAFanBackWhenItsZoneIsHotOrCannotBeJudged) {
     const struct {
         const char* name;
         double reading; // processor zone, All Fans On 70
-        bool limit_readable;
+        std::int32_t limit_status;
         const char* message; // null: nothing happens
     } cases[] = {
-        {"below the limit", 69, true, nullptr},
-        {"at the limit", 70, true, kGuardProcessorMessage},
-        {"no reading", NAN, true, kGuardProcessorUnreadableMessage},
-        {"infinite reading", INFINITY, true, kGuardProcessorUnreadableMessage},
-        {"limit unreadable", 40, false, kGuardProcessorUnreadableMessage},
+        {"below the limit", 69, 0, nullptr},
+        {"at the limit", 70, 0, kGuardProcessorMessage},
+        {"no reading", NAN, 0, kGuardProcessorUnreadableMessage},
+        {"infinite reading", INFINITY, 0, kGuardProcessorUnreadableMessage},
+        {"limit unreadable", 40, 7, kGuardProcessorUnreadableMessage},
+        // A board without a limit for the zone cannot judge it either.
+        {"no limit on this board", 40, QMON_STATUS_NOT_SUPPORTED, kGuardProcessorUnreadableMessage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,9 +393,9 @@ TEST_F(CoolingTest, TheGuardHandsAFanBackWhenItsZoneIsHotOrCannotBeJudged) {
         cooling.SetManualModeCpu(1);
         FakeBoard::With(
             [&](FakeBoardState& s) { s.sensors[Sensors::SENSOR_TYPE_TEMP][0].value = c.reading; });
-        refuseAllOn = !c.limit_readable;
+        allOnStatus = c.limit_status;
         const std::vector<GuardEvent> events = cooling.ThermalGuard();
-        refuseAllOn = false;
+        allOnStatus = 0;
         if (c.message == nullptr) {
             EXPECT_TRUE(events.empty());
             EXPECT_EQ(State().fans[0].manual, 1);
@@ -474,6 +477,68 @@ TEST_F(CoolingTest, SnapshotIsInCelsiusAndCancelRestoresIt) {
     EXPECT_EQ(state.fans[2].min_off, 1);
     EXPECT_EQ(state.zones[0].limit, 50);
     EXPECT_FALSE(cooling->GetCelsiusFlag());
+}
+
+// A fan controller answering what a board without zone associations, controller minimum,
+// minimum-speed choice, low limits, ranges or settable limits answers: "not supported".
+std::int32_t gMinPwmStatus = QMON_STATUS_NOT_SUPPORTED;
+components::VornixApi BoardWithoutSettings() {
+    components::VornixApi vornix = FakeBoard::Vornix();
+    vornix.SetZoneAssociation = [](std::int32_t, std::int32_t) {
+        return QMON_STATUS_NOT_SUPPORTED;
+    };
+    vornix.GetMinPWM = [](std::int32_t, std::uint32_t*) { return gMinPwmStatus; };
+    vornix.GetMinOff = [](std::int32_t, std::int32_t*) { return QMON_STATUS_NOT_SUPPORTED; };
+    vornix.SetMinOff = [](std::int32_t, std::int32_t) { return QMON_STATUS_NOT_SUPPORTED; };
+    vornix.GetTempLimit = [](std::int32_t, std::int32_t*) { return QMON_STATUS_NOT_SUPPORTED; };
+    vornix.GetZoneRange = [](std::int32_t, double*) { return QMON_STATUS_NOT_SUPPORTED; };
+    vornix.SetAbsoluteLimit = [](std::int32_t, std::int32_t) { return QMON_STATUS_NOT_SUPPORTED; };
+    vornix.SetTempLimit = [](std::int32_t, std::int32_t) { return QMON_STATUS_NOT_SUPPORTED; };
+    vornix.SetZoneRange = [](std::int32_t, double) { return QMON_STATUS_NOT_SUPPORTED; };
+    return vornix;
+}
+
+// Settings the board does not have are not there: the cooling model builds, leaves them out
+// of its snapshot, and the fans go manual at the duty asked for; cancelling puts the fans back
+// without asking for any of them.
+TEST_F(CoolingTest, ABoardWithoutSomeSettingsStillTakesItsFansByHand) {
+    FakeBoard::With([](FakeBoardState& s) {
+        s.fans[0] = {0, 153, 120, 0, 1, -1}; // a minimum the board would not report
+    });
+    const components::VornixApi vornix = BoardWithoutSettings();
+    Cooling cooling(host_, vornix, Sensors(FakeBoard::Senvio()), *registry_);
+    EXPECT_EQ(State().fans[0].association, -1);
+    const auto& snap = cooling.Snapshot();
+    EXPECT_EQ(snap.count("MinOff"), 0u);
+    EXPECT_EQ(snap.count("T-Low6"), 0u);
+    EXPECT_EQ(snap.count("T-Range6"), 0u);
+    EXPECT_EQ(snap.at("T-AllOn6"), Number(70));
+    EXPECT_EQ(snap.at("ManualMode10"), Number(0));
+
+    cooling.SetManualModeCpu(1);
+    cooling.SetManualModeSystem(1);
+    Fan* processor = cooling.FindFan(SENSOR_VFAN1);
+    processor->SetCurrentPwmDutyPercent(20); // byte 51, below the 120 nobody reported
+    cooling.FindFan(SENSOR_VFAN2)->SetCurrentPwmDutyPercent(100);
+    FakeBoardState state = State();
+    EXPECT_EQ(state.fans[0].manual, 1);
+    EXPECT_EQ(state.fans[0].duty, 51);
+    EXPECT_EQ(state.fans[1].manual, 1);
+    EXPECT_EQ(state.fans[1].duty, 255);
+    EXPECT_TRUE(cooling.ThermalGuard().empty()) << "every zone is below its limit";
+    EXPECT_THROW(cooling.GetMinOff(), UserError);
+
+    // Any other failure to report the minimum is still an error, and nothing is written.
+    gMinPwmStatus = 7;
+    EXPECT_THROW(processor->SetCurrentPwmDutyPercent(90), UserError);
+    gMinPwmStatus = QMON_STATUS_NOT_SUPPORTED;
+    EXPECT_EQ(State().fans[0].duty, 51);
+
+    // The limits cannot be set on this board: cancelling must not try to.
+    EXPECT_NO_THROW(cooling.CancelChanges());
+    state = State();
+    EXPECT_EQ(state.fans[0].manual, 0);
+    EXPECT_EQ(state.fans[1].manual, 0);
 }
 
 TEST_F(CoolingTest, SnapshotUsesTheOffsetKindForTheProcessorZone) {

@@ -296,6 +296,52 @@ TEST(HostComponents, FanWritesAreRefusedAndLeaveTheChipAlone) {
     EXPECT_EQ(read("temp1_max"), "80000");
 }
 
+// A zone's All Fans On limit is the high threshold its temperature's chip holds: tempN_max,
+// else tempN_crit; a zone without either has none. The limits cannot be set.
+TEST(HostComponents, ZoneLimitsAreTheChipsThresholds) {
+    const fs::path coretemp = "sys/devices/platform/coretemp.0/hwmon/hwmon1";
+    const struct {
+        const char* name;
+        bool drop_package_max;
+        std::int32_t processor; // zone 0: coretemp's package temperature
+    } cases[] = {
+        {"as recorded", false, 80},
+        {"without tempN_max", true, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir root;
+        fs::copy(kTrees + "/nct6798-coretemp/sys", root.path() / "sys",
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        if (c.drop_package_max) {
+            ASSERT_TRUE(fs::remove(root.path() / coretemp / "temp1_max"));
+        }
+        const HostBoard board(root.str(), root.str());
+        const struct {
+            std::int32_t zone;
+            std::int32_t status;
+            std::int32_t limit;
+        } zones[] = {
+            {0, 0, c.processor},
+            {1, 0, 80},                        // SYSTIN: temp1_max
+            {2, QMON_STATUS_NOT_SUPPORTED, 0}, // AUXTIN0: no threshold
+            {3, QMON_STATUS_NOT_SUPPORTED, 0}, // no such zone
+        };
+        for (const auto& z : zones) {
+            std::int32_t limit = -1;
+            EXPECT_EQ(board.vornix.GetAbsoluteLimit(z.zone, &limit), z.status) << "zone " << z.zone;
+            if (z.status == 0) {
+                EXPECT_EQ(limit, z.limit) << "zone " << z.zone;
+            }
+            EXPECT_EQ(board.vornix.SetAbsoluteLimit(z.zone, 60), QMON_STATUS_NOT_SUPPORTED);
+        }
+        std::ifstream max(root.path() / "sys/devices/platform/nct6775.656/hwmon/hwmon2/temp1_max");
+        std::string text;
+        std::getline(max, text);
+        EXPECT_EQ(text, "80000") << "the chip's threshold was left alone";
+    }
+}
+
 TEST(HostComponents, AMachineWithoutHwmonHasNoSensorsAndSaysSo) {
     TestDir root;
     const HostBoard board(root.str(), root.str());
