@@ -4,11 +4,12 @@
 # every command of qmon-board's page is one the program knows, every command of its usage is
 # in the page.
 #
-#   man_pages_test.sh MAN_DIR QMON_BOARD [QMON_SENSORS]
+#   man_pages_test.sh MAN_DIR QMON_BOARD QMON_SENSORS [QMON]
 set -euo pipefail
 man_dir=$1
 board=$2
-sensors=${3:-}
+sensors=$3
+program=${4:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -41,8 +42,10 @@ check_options() {
 }
 
 check_options "$man_dir/qmon-board.1" "$board"
-if [ -n "$sensors" ]; then
-    check_options "$man_dir/qmon-sensors.1" "$sensors"
+check_options "$man_dir/qmon-sensors.1" "$sensors"
+# qmon tells its options before it needs a display.
+if [ -n "$program" ]; then
+    check_options "$man_dir/qmon.1" "$program"
 fi
 
 # qmon-board's commands: the first word after each .TP in the COMMANDS section.
