@@ -88,10 +88,13 @@ TempReading Temp::GetCurrentValue() const {
     if (Locked.load() || !VornixID) {
         return reading;
     }
-    const Number low = LowIn(TEMP_TYPE_ABSOLUTE, celsius);
-    reading.low = low;
+    const std::optional<Number> low = LowIfOffered(TEMP_TYPE_ABSOLUTE, celsius);
+    if (!low) {
+        return reading;
+    }
+    reading.low = *low;
     if (const auto range = RangeIn(celsius)) {
-        reading.high = low + *range;
+        reading.high = *low + *range;
     }
     return reading;
 }
@@ -106,10 +109,13 @@ TempReading Temp::GetCpuOffsetCurrentValue() const {
         return reading;
     }
     reading.value = offset.Truncate();
-    const Number low = LowIn(TEMP_TYPE_OFFSET, celsius);
-    reading.low = low.Truncate();
+    const std::optional<Number> low = LowIfOffered(TEMP_TYPE_OFFSET, celsius);
+    if (!low) {
+        return reading;
+    }
+    reading.low = low->Truncate();
     if (const auto range = RangeIn(celsius)) {
-        reading.high = (low + *range).Truncate();
+        reading.high = (*low + *range).Truncate();
     }
     return reading;
 }
@@ -177,15 +183,27 @@ void Temp::SetTempRange(Number value) {
 }
 
 Number Temp::LowIn(int kind, bool celsius) const {
-    const bool offset = IsOffsetKind(kind);
     std::int32_t raw = 0;
     if (VornixID) {
         RequireSuccess(vornix_.GetTempLimit(Channel(), &raw), "read the low limit of " + Name,
                        ReadFailure());
     }
-    const Number value =
-        offset ? ToFahrenheitRange(Number(raw), celsius) : ToFahrenheit(Number(raw), celsius);
+    return LowFromRaw(raw, kind, celsius);
+}
+
+Number Temp::LowFromRaw(std::int32_t raw, int kind, bool celsius) {
+    const Number value = IsOffsetKind(kind) ? ToFahrenheitRange(Number(raw), celsius)
+                                            : ToFahrenheit(Number(raw), celsius);
     return value.Truncate();
+}
+
+std::optional<Number> Temp::LowIfOffered(int kind, bool celsius) const {
+    std::int32_t raw = 0;
+    if (VornixID && !Offered(vornix_.GetTempLimit(Channel(), &raw), "read the low limit of " + Name,
+                             ReadFailure())) {
+        return std::nullopt;
+    }
+    return LowFromRaw(raw, kind, celsius);
 }
 
 Number Temp::GetTempLow(int kind) const {

@@ -105,6 +105,10 @@ private:
     std::optional<Number> RangeIn(bool celsius) const;
     void SetRangeIn(Number value, bool celsius);
     Number LowIn(int kind, bool celsius) const;
+    // The low limit for a reading: absent when the board has no such setting (the host
+    // board), so the gauge shows the temperature without its fan limits.
+    std::optional<Number> LowIfOffered(int kind, bool celsius) const;
+    static Number LowFromRaw(std::int32_t raw, int kind, bool celsius);
     void SetLowIn(Number value, int kind, bool celsius);
     Number AllOnIn(int kind, bool celsius) const;
     void SetAllOnIn(Number value, int kind, bool celsius);

@@ -514,6 +514,10 @@ TEST_F(CoolingTest, ABoardWithoutSomeSettingsStillTakesItsFansByHand) {
     EXPECT_EQ(snap.count("T-Range6"), 0u);
     EXPECT_EQ(snap.at("T-AllOn6"), Number(70));
     EXPECT_EQ(snap.at("ManualMode10"), Number(0));
+    // A zone's reading is its temperature alone: there is no low limit to draw.
+    const TempReading zone = cooling.FindTemp(SENSOR_TEMP_ZONE_2)->GetCurrentValue();
+    EXPECT_FALSE(zone.HasLimits());
+    EXPECT_FALSE(zone.high.has_value());
 
     cooling.SetManualModeCpu(1);
     cooling.SetManualModeSystem(1);
