@@ -81,9 +81,6 @@ exit $failed
 INNER
 
 unset QT_QPA_PLATFORM
-isolate=()
-if unshare -pf --mount-proc true 2>/dev/null; then
-    isolate=(unshare -pf --mount-proc bash -c '"$@"; exit $?' namespace)
-fi
-timeout -s KILL 120 "${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
+source "$(dirname "$0")/isolated_xvfb.sh"
+run_isolated_under_xvfb 120 \
     bash "$work/inner.sh" "$app" "$main_size" "$build/dist/qmon-screen-grab"

@@ -176,14 +176,9 @@ exit $status
 INNER
 
 unset QT_QPA_PLATFORM
-# Its own PID namespace when the machine permits one, so that no other qmon on the machine
-# trips the single-instance check.
-isolate=()
-if unshare -pf --mount-proc true 2>/dev/null; then
-    isolate=(unshare -pf --mount-proc bash -c '"$@"; exit $?' namespace)
-fi
-timeout -s KILL 180 "${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
-    bash "$work/inner.sh" "$app" "$chip" || fail "the program did not drive the fans as expected"
+source "$(dirname "$0")/isolated_xvfb.sh"
+run_isolated_under_xvfb 180 bash "$work/inner.sh" "$app" "$chip" ||
+    fail "the program did not drive the fans as expected"
 
 # Closing the program gave every output back.
 last=$(outputs)

@@ -196,15 +196,9 @@ echo "$passed passed, $failed failed"
 INNER
 
 unset QT_QPA_PLATFORM
-# Its own PID namespace when the machine permits one; otherwise the window check above still
-# tells this program's main window from another instance's box. A shell stays the
-# namespace's first process (xvfb-run in that place never hears that its server is ready).
-isolate=()
-if unshare -pf --mount-proc true 2>/dev/null; then
-    isolate=(unshare -pf --mount-proc bash -c '"$@"; exit $?' namespace)
-else
-    echo "note: no PID namespace permitted here; running beside the machine's processes"
-fi
-(cd "$work" && timeout -s KILL 300 "${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
-    bash "$work/inner.sh" "$work" "$main_size") | tee "$work/result"
+# Without a PID namespace the window check above still tells this program's main window from
+# another instance's box.
+source "$(dirname "$0")/isolated_xvfb.sh"
+(cd "$work" && run_isolated_under_xvfb 300 bash "$work/inner.sh" "$work" "$main_size") |
+    tee "$work/result"
 grep -q " passed, 0 failed$" "$work/result"

@@ -1,0 +1,17 @@
+# Sourced by the tests that run the real program under Xvfb.
+#
+# run_isolated_under_xvfb SECONDS COMMAND...: runs COMMAND under a fresh Xvfb screen, in a PID
+# namespace of its own when the machine permits one (so that no other qmon on the machine
+# trips the single-instance check), killed after SECONDS. A shell stays the namespace's first
+# process: xvfb-run in that place never hears that its server is ready.
+run_isolated_under_xvfb() {
+    local seconds=$1
+    shift
+    local isolate=()
+    if unshare -pf --mount-proc true 2>/dev/null; then
+        isolate=(unshare -pf --mount-proc bash -c '"$@"; exit $?' namespace)
+    else
+        echo "note: no PID namespace permitted here; running beside the machine's processes"
+    fi
+    timeout -s KILL "$seconds" "${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+}
