@@ -1,10 +1,12 @@
 #pragma once
 // Builds the engine the way the program runs it: the component libraries of the install
-// directory, then the cooling controller, the burn-in model and the presets.
+// directory, then the cooling controller, the burn-in model and the presets, which start-up
+// owns beside the engine.
 
 #include "engine/component_provider.h"
 #include "engine/qmon_engine.h"
 #include "platform/registry.h"
+#include "tuning/tuning_models.h"
 
 #include <memory>
 #include <optional>
@@ -13,8 +15,6 @@
 namespace qmon::app {
 
 struct EngineParts {
-    // The main window, kept by the engine as `monitor`.
-    void* monitor = nullptr;
     // Null: the process-wide registry.
     platform::Registry* registry = nullptr;
     // Null: the install directory's libraries.
@@ -23,7 +23,14 @@ struct EngineParts {
     std::optional<std::string> locale_name;
 };
 
-// The engine with every model attached. Throws qmon::Error when any part fails.
-std::unique_ptr<engine::QMONEngine> MakeProgramEngine(EngineParts parts);
+// The engine and the models built over it. The models go before the engine.
+struct ProgramEngine {
+    std::unique_ptr<engine::QMONEngine> engine;
+    tuning::Models models;
+};
+
+// The engine with every model attached. Throws qmon::Error when any part fails; what was
+// built by then is gone.
+ProgramEngine MakeProgramEngine(EngineParts parts);
 
 } // namespace qmon::app

@@ -38,9 +38,9 @@ void InstallCatalogQuietly() {
 
 // A machine that shows nothing to watch starts all the same; the log says why its gauges
 // stay empty.
-void ReportMissingSensors(const engine::QMONEngine& engine) {
-    if (engine.board() == components::Board::kHost && engine.Cooling &&
-        engine.Cooling->TempList().empty() && engine.Cooling->FanList().empty()) {
+void ReportMissingSensors(const engine::QMONEngine& engine, const tuning::Models& models) {
+    if (engine.board() == components::Board::kHost && models.cooling &&
+        models.cooling->TempList().empty() && models.cooling->FanList().empty()) {
         AppendErrorLog("The host board: no sensors found (this computer reports no "
                        "temperature or fan through hwmon); the gauges stay empty");
     }
@@ -71,16 +71,17 @@ struct Startup {
         a.monitor_->setWindowIcon(QIcon(QString::fromLatin1(kIconFile)));
         a.splash_ = std::make_unique<SplashScreen>(a.monitor_.get(), kSplashFile);
         EngineParts parts;
-        parts.monitor = a.monitor_.get();
         parts.registry = options.registry.get();
         parts.components = options.components;
         parts.board = board;
-        a.engine_ = MakeProgramEngine(std::move(parts));
-        ReportMissingSensors(*a.engine_);
+        ProgramEngine built = MakeProgramEngine(std::move(parts));
+        a.engine_ = std::move(built.engine);
+        a.models_ = std::move(built.models);
+        ReportMissingSensors(*a.engine_, a.models_);
         a.threads_ = std::make_unique<ThreadManager>(kWorkers);
         a.windowMgr_ = std::make_unique<ui::WManager>(a.threads_.get());
         a.windowMgr_->RememberPositionIn(platform::SystemRegistry());
-        a.config_ = std::make_unique<ui::IniFile>(a.engine().CMOS->DBCSFlag, kSkinFile,
+        a.config_ = std::make_unique<ui::IniFile>(a.engine().CMOS().DBCSFlag, kSkinFile,
                                                   platform::UserDefaultLocaleName());
         a.objectMgr_ = std::make_unique<ui::OManager>(*a.config_);
     }
@@ -88,12 +89,14 @@ struct Startup {
     void BuildInterface() {
         Application& a = *app;
         windows::Monitor& monitor = *a.monitor_;
-        monitor.Initialize(a.threads_.get(), *a.config_, *a.objectMgr_, a.engine(), *a.windowMgr_);
+        monitor.Initialize(a.threads_.get(), *a.config_, *a.objectMgr_, a.engine(), a.models_,
+                           *a.windowMgr_);
         monitor.setWindowTitle(QString::fromLatin1(kTitle));
         a.windowMgr_->RegisterMasterWindow(&monitor, kMasterLocation);
         a.windowMgr_->SetupWindowDrag(monitor.canvas(), "drag");
-        a.fanTray_ = std::make_unique<windows::FanTray>(&monitor, a.threads_.get(), *a.config_,
-                                                        *a.objectMgr_, a.engine(), *a.windowMgr_);
+        a.fanTray_ =
+            std::make_unique<windows::FanTray>(&monitor, a.threads_.get(), *a.config_,
+                                               *a.objectMgr_, a.engine(), a.models_, *a.windowMgr_);
         a.windowMgr_->RegisterSlaveWindow(a.fanTray_.get());
         a.windowMgr_->SetupTrayOpen(a.fanTray_.get());
         // An error a user's action raises anywhere in the windows is shown and logged; it
@@ -102,8 +105,9 @@ struct Startup {
             AppendErrorLog(logged);
             a.services_.dialogs->ShowError(kTitle, shown);
         });
-        a.terminal_ = std::make_unique<windows::Terminal>(&monitor, a.threads_.get(), *a.config_,
-                                                          *a.objectMgr_, a.engine(), a.services_);
+        a.terminal_ =
+            std::make_unique<windows::Terminal>(&monitor, a.threads_.get(), *a.config_,
+                                                *a.objectMgr_, a.engine(), a.models_, a.services_);
         a.windowMgr_->RegisterSlaveWindow(a.terminal_.get());
     }
 
@@ -189,6 +193,7 @@ Application::~Application() {
     config_.reset();
     windowMgr_.reset();
     threads_.reset();
+    models_ = {}; // the models stand on the engine
     engine_.reset();
 }
 

@@ -64,6 +64,7 @@ public:
     windows::FanTray* fanTray() const { return fanTray_.get(); }
     windows::Terminal* terminal() const { return terminal_.get(); }
     engine::QMONEngine& engine() const { return *engine_; }
+    const tuning::Models& models() const { return models_; }
     ThreadManager& threads() const { return *threads_; }
     ui::WManager& windowManager() const { return *windowMgr_; }
     ui::OManager& objectManager() const { return *objectMgr_; }
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<windows::Monitor> monitor_;
     std::unique_ptr<SplashScreen> splash_;
     std::unique_ptr<engine::QMONEngine> engine_;
+    tuning::Models models_;
     std::unique_ptr<ThreadManager> threads_;
     std::unique_ptr<ui::WManager> windowMgr_;
     std::unique_ptr<ui::IniFile> config_;

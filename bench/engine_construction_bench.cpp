@@ -34,7 +34,7 @@ void ConstructOnDefaultBoard(benchmark::State& state) {
     // No components given: each construction loads the libraries from "InstallDir".
     for (auto _ : state) {
         QMONEngine engine(env);
-        benchmark::DoNotOptimize(engine.TotalPhys);
+        benchmark::DoNotOptimize(engine.TotalPhys());
     }
     ::nftw(
         root.c_str(),
@@ -54,7 +54,7 @@ void ConstructOnFakes(benchmark::State& state) {
     env.components = provider;
     for (auto _ : state) {
         QMONEngine engine(env);
-        benchmark::DoNotOptimize(engine.TotalPhys);
+        benchmark::DoNotOptimize(engine.TotalPhys());
     }
 }
 BENCHMARK(ConstructOnFakes)->Unit(benchmark::kMicrosecond);

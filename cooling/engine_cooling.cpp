@@ -6,26 +6,24 @@
 namespace qmon::cooling {
 
 std::string EngineCoolingHost::ChipsetNumber() const {
-    return engine_.ChipsetNumber;
+    return engine_.identity().ChipsetNumber;
 }
 
 std::uint32_t EngineCoolingHost::BoardFormFactor() const {
-    return engine_.BoardFormFactor;
+    return engine_.platform().BoardFormFactor;
 }
 
 std::int32_t EngineCoolingHost::TControl() const {
-    return engine_.tControl;
+    return engine_.platform().tControl;
 }
 
 bool EngineCoolingHost::CpuTempIsOffset() const {
-    return engine_.CpuTempIsOffset != 0;
+    return engine_.CpuTempIsOffset() != 0;
 }
 
 std::optional<bool> EngineCoolingHost::SetQuestionGUIValue(engine::Uqi uqi, std::uint32_t value) {
-    if (!engine_.CMOS) {
-        return std::nullopt;
-    }
-    engine::CMOSQuestion* question = engine_.CMOS->QuestionDicts.Find(uqi);
+    // CMOS exists before any model is built; a board without firmware setup has no questions.
+    engine::CMOSQuestion* question = engine_.CMOS().QuestionDicts.Find(uqi);
     if (question == nullptr) {
         return std::nullopt;
     }
@@ -40,7 +38,7 @@ int EngineCoolingHost::MessageHandler(int message, int data, std::optional<int> 
 std::int32_t EngineCoolingHost::SetVariable(const std::uint16_t* name, const std::uint8_t* guid,
                                             std::uint32_t attributes, std::uint32_t size,
                                             const std::uint8_t* data) {
-    return engine_.Quilm.SetVariable(name, guid, attributes, size, data);
+    return engine_.Quilm().SetVariable(name, guid, attributes, size, data);
 }
 
 std::shared_ptr<Cooling> MakeCooling(engine::QMONEngine& engine) {
@@ -49,9 +47,11 @@ std::shared_ptr<Cooling> MakeCooling(engine::QMONEngine& engine) {
                          engine.registry());
 }
 
-void BuildCooling(engine::QMONEngine& engine) {
-    std::shared_ptr<Cooling> cooling = MakeCooling(engine);
-    engine.AttachCooling(cooling, cooling);
+std::function<void(engine::QMONEngine&)> CoolingBuilder(std::shared_ptr<Cooling>& into) {
+    return [&into](engine::QMONEngine& engine) {
+        into = MakeCooling(engine);
+        engine.AttachCooling(*into);
+    };
 }
 
 } // namespace qmon::cooling

@@ -5,6 +5,7 @@
 #include "cooling/cooling.h"
 #include "cooling/cooling_host.h"
 
+#include <functional>
 #include <memory>
 
 namespace qmon::engine {
@@ -38,8 +39,9 @@ private:
 // engine's registry and builds the cooling model over the engine.
 std::shared_ptr<Cooling> MakeCooling(engine::QMONEngine& engine);
 
-// The engine's cooling builder (EngineEnvironment::models.cooling): MakeCooling, then
+// The engine's cooling builder (EngineEnvironment::models.cooling): MakeCooling into `into`
+// (which must stay where it is until the engine's construction ended), then
 // QMONEngine::AttachCooling.
-void BuildCooling(engine::QMONEngine& engine);
+std::function<void(engine::QMONEngine&)> CoolingBuilder(std::shared_ptr<Cooling>& into);
 
 } // namespace qmon::cooling

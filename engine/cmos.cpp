@@ -48,7 +48,7 @@ LanguageInfo LanguageInfoForLocale(const std::string& locale_name) {
 
 CMOS::CMOS(QMONEngine& engine_ref, const components::TorvelApi& store)
     : engine(&engine_ref), Torvel(store) {
-    Build(engine_ref.QuestionValueList, engine_ref.locale_name());
+    Build(engine_ref.QuestionValueList(), engine_ref.locale_name());
 }
 
 CMOS::CMOS(const std::string& locale_name) {

@@ -24,43 +24,44 @@ void PrintQuestion(const CMOSQuestion& q, Uqi uqi, std::ostream& out) {
 
 void PrintEngineReport(const QMONEngine& e, std::ostream& out) {
     out << "Board\n"
-        << "  firmware version: " << e.BIOSID << "\n"
-        << "  product name: " << e.ProductName << "\n"
-        << "  chipset number: " << e.ChipsetNumber << "\n"
-        << "  OEM id: " << e.OEMID << "\n"
-        << "  form factor: " << (e.BoardFormFactor == 1 ? "BTX" : "ATX") << " ("
-        << e.BoardFormFactor << ")\n"
-        << "  installed memory: " << e.TotalPhys << " MB\n";
+        << "  firmware version: " << e.identity().BIOSID << "\n"
+        << "  product name: " << e.identity().ProductName << "\n"
+        << "  chipset number: " << e.identity().ChipsetNumber << "\n"
+        << "  OEM id: " << e.identity().OEMID << "\n"
+        << "  form factor: " << (e.platform().BoardFormFactor == 1 ? "BTX" : "ATX") << " ("
+        << e.platform().BoardFormFactor << ")\n"
+        << "  installed memory: " << e.TotalPhys() << " MB\n";
 
     out << "Platform data\n"
-        << "  memory frequency: " << e.CurrentMemoryFrequency << "\n"
-        << "  tControl: " << e.tControl << "\n"
-        << "  processor multiplier: " << e.CPU_Multiplier << "\n"
-        << "  processor information: " << e.ProcessorInfo << " (unconstrained "
-        << e.ProcessorInfoUnconstrained << ", unlocked " << e.ProcessorInfoUnlocked << ", Ardane "
-        << e.ProcessorInfoArdane << ", Bressel " << e.ProcessorInfoBressel << ")\n"
-        << "  FSB steps (" << (e.FsbUsesPercentage ? "percent" : "MHz") << "):";
-    for (const FsbStep& step : e.fsbFrequencySSDList) {
+        << "  memory frequency: " << e.platform().CurrentMemoryFrequency << "\n"
+        << "  tControl: " << e.platform().tControl << "\n"
+        << "  processor multiplier: " << e.platform().CPU_Multiplier << "\n"
+        << "  processor information: " << e.platform().ProcessorInfo << " (unconstrained "
+        << e.platform().ProcessorInfoUnconstrained << ", unlocked "
+        << e.platform().ProcessorInfoUnlocked << ", Ardane " << e.platform().ProcessorInfoArdane
+        << ", Bressel " << e.platform().ProcessorInfoBressel << ")\n"
+        << "  FSB steps (" << (e.platform().FsbUsesPercentage ? "percent" : "MHz") << "):";
+    for (const FsbStep& step : e.platform().fsbFrequencySSDList) {
         out << " " << step.label << "=" << step.frequency;
     }
     out << "\n  PCI Express steps:";
-    for (const BusStep& step : e.pcieFrequencySSDList) {
+    for (const BusStep& step : e.platform().pcieFrequencySSDList) {
         out << " [" << int(step.option_value) << "] " << step.frequency;
     }
     out << "\n  PCI steps:";
-    for (const BusStep& step : e.pciFrequencySSDList) {
+    for (const BusStep& step : e.platform().pciFrequencySSDList) {
         out << " [" << int(step.option_value) << "] " << step.frequency;
     }
-    out << "\n  setup value block: " << e.QuestionValueSize << " bytes\n";
+    out << "\n  setup value block: " << e.QuestionValueSize() << " bytes\n";
 
-    out << "Setup questions (language " << e.CMOS->language << ", DBCS " << e.CMOS->DBCSFlag
+    out << "Setup questions (language " << e.CMOS().language << ", DBCS " << e.CMOS().DBCSFlag
         << ")\n";
     for (const Uqi uqi : QMON_UQIList) {
-        PrintQuestion(e.CMOS->Question(uqi), uqi, out);
+        PrintQuestion(e.CMOS().Question(uqi), uqi, out);
     }
     out << "Setup pages\n";
     int number = 0;
-    for (const CMOSPage& page : e.CMOS->GetCMOSPages()) {
+    for (const CMOSPage& page : e.CMOS().GetCMOSPages()) {
         out << "  page " << number++ << ":";
         for (const CMOSQuestion* q : page.GetCMOSQuestionObjectList()) {
             out << " \"" << q->QuestionText() << "\" = " << q->GetCurrentOptionString();
@@ -68,7 +69,7 @@ void PrintEngineReport(const QMONEngine& e, std::ostream& out) {
         out << "\n";
     }
     try {
-        const auto [tras, cas, trcd, trp] = e.CMOS->GetMemoryTimings();
+        const auto [tras, cas, trcd, trp] = e.CMOS().GetMemoryTimings();
         out << "Memory timings: tRAS " << tras << ", CAS " << cas << ", tRCD " << trcd << ", tRP "
             << trp << "\n";
     } catch (const std::exception& error) {
@@ -76,18 +77,18 @@ void PrintEngineReport(const QMONEngine& e, std::ostream& out) {
     }
 
     out << "System report\n";
-    for (const auto& [category, instances] : e.SysInfo->GetSysInfo()) {
+    for (const auto& [category, instances] : e.SysInfo().GetSysInfo()) {
         for (std::size_t i = 0; i < instances.size(); ++i) {
             out << "  " << category << " #" << i << "\n";
             for (const auto& [key, value] : instances[i]) {
                 out << "    " << key << ": "
-                    << (key == "System Memory" ? std::to_string(e.TotalPhys) + " MB" : value)
+                    << (key == "System Memory" ? std::to_string(e.TotalPhys()) + " MB" : value)
                     << "\n";
             }
         }
     }
-    out << "  processor: " << e.SysInfo->GetProcIdentifierStr() << "\n"
-        << "  board assembly: " << e.SysInfo->GetBoardAAStr() << "\n";
+    out << "  processor: " << e.SysInfo().GetProcIdentifierStr() << "\n"
+        << "  board assembly: " << e.SysInfo().GetBoardAAStr() << "\n";
 }
 
 } // namespace qmon::engine

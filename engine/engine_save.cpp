@@ -10,12 +10,12 @@ namespace qmon::engine {
 
 void QMONEngine::Save(int kind) {
     FirmwareSaveTarget target;
-    target.question = [this](Uqi uqi) -> CMOSQuestion& { return CMOS->Question(uqi); };
-    target.QuestionValueList = &QuestionValueList;
-    target.QuestionValueSize = QuestionValueSize;
-    target.SetupAccess = &SetupAccess;
-    target.ProductName = ProductName;
-    target.Quilm = Quilm;
+    target.question = [this](Uqi uqi) -> CMOSQuestion& { return cmos_->Question(uqi); };
+    target.QuestionValueList = &questionValueList_;
+    target.QuestionValueSize = questionValueSize_;
+    target.SetupAccess = &setupAccess_;
+    target.ProductName = identity_.ProductName;
+    target.Quilm = quilm_;
     target.burn_in = burn_in_model();
     target.cooling = cooling_model();
     SaveSettingsToFirmware(target, kind);

@@ -1,18 +1,10 @@
 #pragma once
-// The models that live in libraries above the engine (cooling controller, burn-in, presets)
-// and what the engine itself asks of them. The engine creates them at the end of its
-// construction through builders supplied by the program, so the engine library does not
-// depend on theirs.
+// What the engine asks of the models that live in libraries above it (the cooling
+// controller, burn-in), and the builders through which the program creates them at the end
+// of the engine's construction. The program owns the models; the engine library never
+// depends on theirs.
 
 #include <functional>
-
-namespace qmon::cooling {
-class Cooling;
-}
-namespace qmon::tuning {
-class BurnIn;
-class Presets;
-} // namespace qmon::tuning
 
 namespace qmon::engine {
 
@@ -39,9 +31,9 @@ public:
     virtual void ClearResModeBit() = 0;
 };
 
-// Builders called in this order after CMOS is built; each creates its model on the engine
-// and attaches it (QMONEngine::AttachCooling, AttachBurnIn, AttachPresets). An empty builder
-// leaves that model out.
+// Builders called in this order after CMOS is built; each creates its model over the engine,
+// keeps it where the program keeps its models, and attaches what the engine asks of it
+// (QMONEngine::AttachCooling, AttachBurnIn). An empty builder leaves that model out.
 struct ModelBuilders {
     std::function<void(QMONEngine&)> cooling;
     std::function<void(QMONEngine&)> burn_in;

@@ -104,7 +104,7 @@ std::uint64_t TotalMemoryMB(const sysinfo::SysInfoMap& info) {
     return total;
 }
 
-QMONEngine::QMONEngine(EngineEnvironment environment) : monitor(environment.monitor) {
+QMONEngine::QMONEngine(EngineEnvironment environment) {
     registry_ = environment.registry ? environment.registry : &platform::SystemRegistry();
     board_ = environment.board;
     components_ =
@@ -130,12 +130,12 @@ QMONEngine::QMONEngine(EngineEnvironment environment) : monitor(environment.moni
         ApplyMonitorChip(); // the board maker's monitor chips only
     }
     traits_ = WorkOutBoardTraits({.board = board_,
-                                  .productName = ProductName,
-                                  .chipsetNumber = ChipsetNumber,
-                                  .oemId = OEMID,
-                                  .formFactor = BoardFormFactor,
-                                  .fsbUsesPercentage = FsbUsesPercentage != 0,
-                                  .cpuTempIsOffset = CpuTempIsOffset != 0});
+                                  .productName = identity_.ProductName,
+                                  .chipsetNumber = identity_.ChipsetNumber,
+                                  .oemId = identity_.OEMID,
+                                  .formFactor = platform_.BoardFormFactor,
+                                  .fsbUsesPercentage = platform_.FsbUsesPercentage != 0,
+                                  .cpuTempIsOffset = cpuTempIsOffset_ != 0});
 }
 
 QMONEngine::~QMONEngine() = default;
@@ -145,12 +145,12 @@ void QMONEngine::LoadComponents() {
     if (!torvel) {
         throw Error(error_kind::kInternal, kTorvelNotLoaded);
     }
-    Torvel = *torvel;
+    torvel_ = *torvel;
     std::optional<components::QuilmApi> quilm = components_->LoadQuilm();
     if (!quilm) {
         throw Error(error_kind::kInternal, kQuilmNotLoaded);
     }
-    Quilm = *quilm;
+    quilm_ = *quilm;
 }
 
 void QMONEngine::ReadPlatformData() {
@@ -158,61 +158,41 @@ void QMONEngine::ReadPlatformData() {
     std::uint32_t attributes = 0;
     std::uint32_t size = 0;
     const std::uint32_t valid =
-        ReadVariable(Quilm, kQmonDataVarName.data(), kQmonDataVarGuid.data(), attributes, size,
+        ReadVariable(quilm_, kQmonDataVarName.data(), kQmonDataVarGuid.data(), attributes, size,
                      buffer.data(), "QmonDataVar");
-    PlatformData data = ParsePlatformDataRecords(std::span(buffer.data(), valid));
-    CurrentMemoryFrequency = data.CurrentMemoryFrequency;
-    tControl = data.tControl;
-    fsbFrequencySSDList = std::move(data.fsbFrequencySSDList);
-    pciFrequencySSDList = std::move(data.pciFrequencySSDList);
-    pcieFrequencySSDList = std::move(data.pcieFrequencySSDList);
-    FsbUsesPercentage = data.FsbUsesPercentage;
-    CPU_Multiplier = data.CPU_Multiplier;
-    BoardFormFactor = data.BoardFormFactor;
-    ProcessorInfo = data.ProcessorInfo;
-    ProcessorInfoUnconstrained = data.ProcessorInfoUnconstrained;
-    ProcessorInfoUnlocked = data.ProcessorInfoUnlocked;
-    ProcessorInfoArdane = data.ProcessorInfoArdane;
-    ProcessorInfoBressel = data.ProcessorInfoBressel;
-    fsbFrequencyMin = data.fsbFrequencyMin;
-    fsbFrequencyMax = data.fsbFrequencyMax;
-    fsbFrequencyStep = data.fsbFrequencyStep;
+    platform_ = ParsePlatformDataRecords(std::span(buffer.data(), valid));
 }
 
 void QMONEngine::ReadSetupBlock() {
-    SetupAccess = SetupVariableAccess{};
-    QuestionValueSize =
-        ReadVariable(Quilm, SetupAccess.name.data(), SetupAccess.guid.data(),
-                     SetupAccess.attributes, SetupAccess.size, SetupAccess.data.data(), "Setup");
-    QuestionValueList.assign(SetupAccess.data.begin(),
-                             SetupAccess.data.begin() + QuestionValueSize);
+    setupAccess_ = SetupVariableAccess{};
+    questionValueSize_ =
+        ReadVariable(quilm_, setupAccess_.name.data(), setupAccess_.guid.data(),
+                     setupAccess_.attributes, setupAccess_.size, setupAccess_.data.data(), "Setup");
+    questionValueList_.assign(setupAccess_.data.begin(),
+                              setupAccess_.data.begin() + questionValueSize_);
 }
 
 void QMONEngine::IdentifyBoard() {
-    SysInfo = components_->CreateSysInfo();
-    if (!SysInfo) {
+    sysInfo_ = components_->CreateSysInfo();
+    if (!sysInfo_) {
         throw Error(error_kind::kInternal, "The system-information collector could not be created");
     }
-    const sysinfo::SysInfoMap& info = SysInfo->GetSysInfo();
+    const sysinfo::SysInfoMap& info = sysInfo_->GetSysInfo();
     if (const std::optional<std::string> version = FirmwareVersion(info)) {
-        BoardIdentity identity = CutBoardIdentity(*version);
-        BIOSID = std::move(identity.BIOSID);
-        ProductName = std::move(identity.ProductName);
-        ChipsetNumber = std::move(identity.ChipsetNumber);
-        OEMID = std::move(identity.OEMID);
+        identity_ = CutBoardIdentity(*version);
     }
-    TotalPhys = TotalMemoryMB(info);
+    totalPhys_ = TotalMemoryMB(info);
 }
 
 void QMONEngine::CreateModels(const ModelBuilders& builders, bool firmwareSetup) {
     if (!firmwareSetup) {
-        CMOS = std::make_unique<engine::CMOS>(locale_name_);
+        cmos_ = std::make_unique<engine::CMOS>(locale_name_);
         if (builders.cooling) {
             builders.cooling(*this);
         }
         return;
     }
-    CMOS = std::make_unique<engine::CMOS>(*this, Torvel);
+    cmos_ = std::make_unique<engine::CMOS>(*this, torvel_);
     if (builders.cooling) {
         builders.cooling(*this);
     }
@@ -228,29 +208,13 @@ void QMONEngine::ApplyMonitorChip() {
     if (!cooling_model_) {
         return;
     }
-    StraynType = cooling_model_->GetStrayn6Type();
-    if (StraynType == STRAYN6P && ProcessorInfoBressel) {
-        CpuTempIsOffset = 1; // the processor temperature is an offset below its maximum
+    straynType_ = cooling_model_->GetStrayn6Type();
+    if (straynType_ == STRAYN6P && platform_.ProcessorInfoBressel) {
+        cpuTempIsOffset_ = 1; // the processor temperature is an offset below its maximum
     }
-    if (StraynType == STRAYN6E && ProcessorInfoBressel) {
-        tControl = 66;
+    if (straynType_ == STRAYN6E && platform_.ProcessorInfoBressel) {
+        platform_.tControl = 66;
     }
-}
-
-void QMONEngine::AttachCooling(std::shared_ptr<cooling::Cooling> cooling,
-                               std::shared_ptr<CoolingModel> model) {
-    Cooling = std::move(cooling);
-    cooling_model_ = std::move(model);
-}
-
-void QMONEngine::AttachBurnIn(std::shared_ptr<tuning::BurnIn> burn_in,
-                              std::shared_ptr<BurnInModel> model) {
-    BurnIn = std::move(burn_in);
-    burn_in_model_ = std::move(model);
-}
-
-void QMONEngine::AttachPresets(std::shared_ptr<tuning::Presets> presets) {
-    Preset = std::move(presets);
 }
 
 void QMONEngine::RegisterMessageHandler(int message, int data, MessageCallback callback) {
@@ -269,10 +233,10 @@ int QMONEngine::AllowSave() const {
         return 1;
     }
     for (const Uqi uqi : QMON_UQIList) {
-        const CMOSQuestion& question = CMOS->Question(uqi);
+        const CMOSQuestion& question = cmos_->Question(uqi);
         // Also a question that an earlier, partly failed save of this run left different in
         // the firmware.
-        if (question.IsDirty() || QuestionDiffersFromBlock(question, QuestionValueList)) {
+        if (question.IsDirty() || QuestionDiffersFromBlock(question, questionValueList_)) {
             return 1;
         }
     }
@@ -281,7 +245,7 @@ int QMONEngine::AllowSave() const {
 
 void QMONEngine::Reboot() const {
     const std::int32_t status =
-        Torvel.RebootSystem != nullptr ? Torvel.RebootSystem() : kStatusNoRebootCall;
+        torvel_.RebootSystem != nullptr ? torvel_.RebootSystem() : kStatusNoRebootCall;
     if (status != 0) {
         throw Error(error_kind::kRebootFailed,
                     "The settings are saved, but the system could not be restarted "

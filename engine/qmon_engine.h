@@ -29,8 +29,6 @@ namespace qmon::engine {
 
 // What the engine is built from. Everything left empty takes the program's default.
 struct EngineEnvironment {
-    // The main window, kept as `monitor`; the engine never calls it.
-    void* monitor = nullptr;
     // The registry ("InstallDir", "InitialRunFlag"); platform::SystemRegistry() when null.
     platform::Registry* registry = nullptr;
     // The components; the install directory's libraries (MakeLibraryComponents) when null.
@@ -40,7 +38,8 @@ struct EngineEnvironment {
     // The user's locale (language_COUNTRY) for the firmware texts; the user's default
     // locale when absent.
     std::optional<std::string> locale_name;
-    // Cooling, BurnIn and Presets, created in that order after CMOS.
+    // The cooling controller, burn-in and presets, created in that order after CMOS; the
+    // program keeps them, the engine only what it asks of them while saving.
     ModelBuilders models;
 };
 
@@ -108,11 +107,11 @@ public:
     SaveOutcome SaveAndReboot(const std::function<void(int)>& exit_process = {},
                               const std::function<bool()>& confirm = {});
 
-    // --- attaching the models above the engine (called by their builders)
-    void AttachCooling(std::shared_ptr<cooling::Cooling> cooling,
-                       std::shared_ptr<CoolingModel> model);
-    void AttachBurnIn(std::shared_ptr<tuning::BurnIn> burn_in, std::shared_ptr<BurnInModel> model);
-    void AttachPresets(std::shared_ptr<tuning::Presets> presets);
+    // --- the models above the engine attach what the engine asks of them while saving
+    // (called by their builders during construction). The program owns the models and keeps
+    // them alive as long as the engine.
+    void AttachCooling(CoolingModel& model) { cooling_model_ = &model; }
+    void AttachBurnIn(BurnInModel& model) { burn_in_model_ = &model; }
 
     // What the engine was built with, for the models that load further components.
     platform::Registry& registry() const { return *registry_; }
@@ -124,58 +123,37 @@ public:
     // The locale that chose the language of the firmware texts.
     const std::string& locale_name() const { return locale_name_; }
     // What the engine asks of the attached cooling controller / burn-in model (null before).
-    CoolingModel* cooling_model() const { return cooling_model_.get(); }
-    BurnInModel* burn_in_model() const { return burn_in_model_.get(); }
+    CoolingModel* cooling_model() const { return cooling_model_; }
+    BurnInModel* burn_in_model() const { return burn_in_model_; }
 
-    // --- members
-    // Threads: every member below is set during construction and fixed afterwards, except
-    // QuestionValueList, which only a save on the GUI thread writes (the save works on a copy
-    // and replaces it once the firmware holds the new block). The models behind CMOS,
-    // Cooling, BurnIn and Preset guard their own state for the worker threads that read them.
-    void* monitor = nullptr;
-    components::TorvelApi Torvel;
-    components::QuilmApi Quilm;
+    // --- what construction read; fixed afterwards
+    // Threads: everything below is set during construction and fixed afterwards, except the
+    // setup value block, which only a save on the GUI thread writes (the save works on a copy
+    // and replaces the block once the firmware holds it). CMOS guards its own state for the
+    // worker threads that read it.
 
-    // Platform data records (defaults hold when a record is missing).
-    std::uint32_t CurrentMemoryFrequency = 0;
-    std::int32_t tControl = 0;
-    std::vector<FsbStep> fsbFrequencySSDList;
-    std::vector<BusStep> pciFrequencySSDList;
-    std::vector<BusStep> pcieFrequencySSDList;
-    int FsbUsesPercentage = 0;
-    std::uint32_t CPU_Multiplier = 16;
-    std::uint32_t BoardFormFactor = 0; // 0 ATX, 1 BTX; 0 when no record gives it
-    std::uint32_t ProcessorInfo = 0;
-    int ProcessorInfoUnconstrained = 0;
-    int ProcessorInfoUnlocked = 0;
-    int ProcessorInfoArdane = 0;
-    int ProcessorInfoBressel = 0;
-    std::uint32_t fsbFrequencyMin = 0;
-    std::uint32_t fsbFrequencyMax = 0;
-    std::int8_t fsbFrequencyStep = 0;
+    // The platform data records (defaults hold when a record is missing). tControl is the
+    // one the monitor chip works with: a Bressel processor on a STRAYN6E chip reads 66.
+    const PlatformData& platform() const { return platform_; }
+    // Board identity; all empty when the collector reports no firmware version.
+    const BoardIdentity& identity() const { return identity_; }
+    std::uint64_t TotalPhys() const { return totalPhys_; } // MB
+    // The monitor chip (STRAYN6E or STRAYN6P) and whether the processor temperature is an
+    // offset below its maximum (1) or a temperature (0).
+    int StraynType() const { return straynType_; }
+    int CpuTempIsOffset() const { return cpuTempIsOffset_; }
+    const components::TorvelApi& Torvel() const { return torvel_; }
+    const components::QuilmApi& Quilm() const { return quilm_; }
+    sysinfo::SysInfo& SysInfo() const { return *sysInfo_; }
+    // Every setup question the program uses; the windows change their GUI values.
+    engine::CMOS& CMOS() const { return *cmos_; }
 
     // The setup value block: QuestionValueSize entries, each a byte value 0-255 as read (the
     // save writes chosen values into it and checks their range before writing).
-    std::uint32_t QuestionValueSize = 0;
-    std::vector<std::uint32_t> QuestionValueList;
+    std::uint32_t QuestionValueSize() const { return questionValueSize_; }
+    const std::vector<std::uint32_t>& QuestionValueList() const { return questionValueList_; }
     // The buffers of the "Setup" read, reused for the write-back.
-    SetupVariableAccess SetupAccess;
-
-    std::unique_ptr<sysinfo::SysInfo> SysInfo;
-    // Board identity; all empty when the collector reports no firmware version.
-    std::string BIOSID;
-    std::string ProductName;
-    std::string ChipsetNumber;
-    std::string OEMID;
-    std::uint64_t TotalPhys = 0; // MB
-
-    std::unique_ptr<engine::CMOS> CMOS;
-    std::shared_ptr<cooling::Cooling> Cooling;
-    std::shared_ptr<tuning::BurnIn> BurnIn;
-    std::shared_ptr<tuning::Presets> Preset;
-
-    int StraynType = STRAYN6E;
-    int CpuTempIsOffset = 0;
+    const SetupVariableAccess& SetupAccess() const { return setupAccess_; }
 
 private:
     void LoadComponents();
@@ -188,10 +166,22 @@ private:
     platform::Registry* registry_ = nullptr;
     std::shared_ptr<ComponentProvider> components_;
     components::Board board_ = components::Board::kVirtual;
-    BoardTraits traits_;
     std::string locale_name_;
-    std::shared_ptr<CoolingModel> cooling_model_;
-    std::shared_ptr<BurnInModel> burn_in_model_;
+    components::TorvelApi torvel_;
+    components::QuilmApi quilm_;
+    PlatformData platform_;
+    std::uint32_t questionValueSize_ = 0;
+    std::vector<std::uint32_t> questionValueList_;
+    SetupVariableAccess setupAccess_;
+    std::unique_ptr<sysinfo::SysInfo> sysInfo_;
+    BoardIdentity identity_;
+    std::uint64_t totalPhys_ = 0;
+    std::unique_ptr<engine::CMOS> cmos_;
+    int straynType_ = STRAYN6E;
+    int cpuTempIsOffset_ = 0;
+    BoardTraits traits_;
+    CoolingModel* cooling_model_ = nullptr;
+    BurnInModel* burn_in_model_ = nullptr;
     MessageBus msgHandler;
 };
 

@@ -31,12 +31,12 @@ std::string MHzText(double frequency) {
 
 BurnInBoard BoardFromEngine(engine::QMONEngine& engine, engine::CMOS& cmos) {
     BurnInBoard board;
-    board.fsbFrequencySSDList = engine.fsbFrequencySSDList;
-    board.pciFrequencySSDList = engine.pciFrequencySSDList;
-    board.pcieFrequencySSDList = engine.pcieFrequencySSDList;
-    board.FsbUsesPercentage = engine.FsbUsesPercentage;
-    board.CPU_Multiplier = engine.CPU_Multiplier;
-    board.ProductName = engine.ProductName;
+    board.fsbFrequencySSDList = engine.platform().fsbFrequencySSDList;
+    board.pciFrequencySSDList = engine.platform().pciFrequencySSDList;
+    board.pcieFrequencySSDList = engine.platform().pcieFrequencySSDList;
+    board.FsbUsesPercentage = engine.platform().FsbUsesPercentage;
+    board.CPU_Multiplier = engine.platform().CPU_Multiplier;
+    board.ProductName = engine.identity().ProductName;
     board.question = [&cmos](engine::Uqi id) -> CMOSQuestion& { return cmos.Question(id); };
     return board;
 }

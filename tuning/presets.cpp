@@ -80,7 +80,8 @@ void WriteConfigDataToFile(const std::string& path, const PresetFile& file) {
 Presets::Presets(engine::QMONEngine& engine, cooling::Cooling& cooling, BurnIn& burn_in,
                  engine::CMOS& /*cmos*/)
     : Presets(
-          PresetsBoard{&engine.registry(), engine.ProductName, &engine.CpuTempIsOffset,
+          PresetsBoard{&engine.registry(), engine.identity().ProductName,
+                       [&engine] { return engine.CpuTempIsOffset() != 0; },
                        [](const std::string& text) { platform::WriteLogLine(kProgramLog, text); }},
           cooling, burn_in) {}
 
@@ -93,7 +94,7 @@ bool Presets::IsKR77220W() const {
 }
 
 bool Presets::CpuTempIsOffset() const {
-    return board_.CpuTempIsOffset != nullptr && *board_.CpuTempIsOffset != 0;
+    return board_.CpuTempIsOffset && board_.CpuTempIsOffset();
 }
 
 void Presets::GetDataFromRegistry() {

@@ -68,7 +68,7 @@ struct PresetsBoard {
     platform::Registry* registry = nullptr; // "ConfigFile", "InstallDir"
     std::string ProductName;
     // The engine's flag; it is decided after the models are built, so it is read at use.
-    const int* CpuTempIsOffset = nullptr;
+    std::function<bool()> CpuTempIsOffset; // false when empty
     // Where a note about a value adjusted on the way goes (the program's error log);
     // nothing when empty.
     std::function<void(const std::string&)> log;

@@ -1,26 +1,24 @@
 #include "tuning/tuning_models.h"
 
+#include "cooling/engine_cooling.h"
 #include "engine/qmon_engine.h"
 #include "platform/error.h"
-#include "tuning/burn_in.h"
-#include "tuning/presets.h"
-
-#include <memory>
 
 namespace qmon::tuning {
 
-void AddTuningModels(engine::ModelBuilders& builders) {
-    builders.burn_in = [](engine::QMONEngine& engine) {
-        auto burn_in = std::make_shared<BurnIn>(engine, engine.SysInfo.get(), *engine.CMOS);
-        engine.AttachBurnIn(burn_in, burn_in);
+void AddModelBuilders(engine::ModelBuilders& builders, Models& models) {
+    builders.cooling = cooling::CoolingBuilder(models.cooling);
+    builders.burn_in = [&models](engine::QMONEngine& engine) {
+        models.burnIn = std::make_shared<BurnIn>(engine, &engine.SysInfo(), engine.CMOS());
+        engine.AttachBurnIn(*models.burnIn);
     };
-    builders.presets = [](engine::QMONEngine& engine) {
-        if (!engine.Cooling || !engine.BurnIn) {
+    builders.presets = [&models](engine::QMONEngine& engine) {
+        if (!models.cooling || !models.burnIn) {
             throw Error(error_kind::kInternal,
                         "The presets need the cooling controller and the burn-in model");
         }
-        engine.AttachPresets(
-            std::make_shared<Presets>(engine, *engine.Cooling, *engine.BurnIn, *engine.CMOS));
+        models.presets =
+            std::make_shared<Presets>(engine, *models.cooling, *models.burnIn, engine.CMOS());
     };
 }
 

@@ -34,8 +34,9 @@ const std::array<FanTray::Control, 4> FanTray::kControls = {{
 }};
 
 FanTray::FanTray(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::IniFile& config,
-                 ui::OManager& objectMgr, engine::QMONEngine& engine, ui::WManager& windowMgr)
-    : ui::TrayWindow(mainWindow, Background(config), thread), engine_(engine),
+                 ui::OManager& objectMgr, engine::QMONEngine& engine, const tuning::Models& models,
+                 ui::WManager& windowMgr)
+    : ui::TrayWindow(mainWindow, Background(config), thread), engine_(engine), models_(models),
       windowMgr_(windowMgr) {
     pageMgr_ = std::make_unique<ui::PManager>(*this, *thread);
     hide();
@@ -45,7 +46,7 @@ FanTray::FanTray(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::In
 
     page_ = std::make_unique<ui::Page>(canvas());
 
-    cooling::Cooling& cooling = *engine.Cooling;
+    cooling::Cooling& cooling = *models_.cooling;
     fansLocked_ = cooling.GetStraynLockFlag() != 0;
     const auto makeButton = [&objectMgr](const char* key) {
         return objectMgr.AddButton(key, kSection);
@@ -116,7 +117,7 @@ FanTray::~FanTray() {
 void FanTray::BuildControl(int i, ui::OManager& widgets, const std::string& look) {
     const Control& control = kControls[static_cast<std::size_t>(i)];
     const std::size_t index = static_cast<std::size_t>(i);
-    cooling::Fan* fan = engine_.Cooling->FindFan(control.sensor);
+    cooling::Fan* fan = models_.cooling->FindFan(control.sensor);
     // Only a fan the board does not report shows the disabled control. A skin key or picture
     // that cannot be built is an interface error: it propagates to the start-up, which shows
     // it and logs its cause.
@@ -155,7 +156,7 @@ void FanTray::RenderContent(const std::string& page) {
 }
 
 bool FanTray::CpuFanForcedManual() const {
-    return engine_.ProcessorInfoBressel != 0 && engine_.StraynType == engine::STRAYN6E;
+    return engine_.platform().ProcessorInfoBressel != 0 && engine_.StraynType() == engine::STRAYN6E;
 }
 
 ui::Button* FanTray::button(const std::string& key) const {
@@ -176,13 +177,13 @@ void FanTray::Restyle(int from, int to, const std::string& look) {
 }
 
 void FanTray::SystemAutoMode() {
-    engine_.Cooling->SetManualModeSystem(0);
+    models_.cooling->SetManualModeSystem(0);
     engine_.MessageHandler(engine::DATA_CHANGE, engine::AUTO_MAN_SYS_FAN, 0);
     Restyle(1, 3, "alt");
 }
 
 void FanTray::SystemManualMode() {
-    engine_.Cooling->SetManualModeSystem(1);
+    models_.cooling->SetManualModeSystem(1);
     engine_.MessageHandler(engine::DATA_CHANGE, engine::AUTO_MAN_SYS_FAN, 1);
     Restyle(1, 3, "norm");
 }
@@ -191,13 +192,13 @@ void FanTray::CpuAutoMode() {
     if (CpuFanForcedManual()) {
         return;
     }
-    engine_.Cooling->SetManualModeCpu(0);
+    models_.cooling->SetManualModeCpu(0);
     engine_.MessageHandler(engine::DATA_CHANGE, engine::AUTO_MAN_CPU_FAN, 0);
     Restyle(0, 0, "alt");
 }
 
 void FanTray::CpuManualMode() {
-    engine_.Cooling->SetManualModeCpu(1);
+    models_.cooling->SetManualModeCpu(1);
     engine_.MessageHandler(engine::DATA_CHANGE, engine::AUTO_MAN_CPU_FAN, 1);
     Restyle(0, 0, "norm");
 }
@@ -252,8 +253,8 @@ void FanTray::Attempt(const std::function<void()>& action) {
 
 void FanTray::ShowRealModes() {
     try {
-        const bool cpuManual = engine_.Cooling->GetCpuFanMode() != 0;
-        const bool systemManual = engine_.Cooling->GetSystemFanMode() != 0;
+        const bool cpuManual = models_.cooling->GetCpuFanMode() != 0;
+        const bool systemManual = models_.cooling->GetSystemFanMode() != 0;
         cpuSet_->SetActive(cpuManual ? manualButton_ : autoButton_);
         Restyle(0, 0, cpuManual ? "norm" : "alt");
         cpuSet_->RenderObject();
@@ -274,7 +275,7 @@ void FanTray::ShowRealModes() {
 void FanTray::GuardFans() {
     std::vector<cooling::GuardEvent> events;
     try {
-        events = engine_.Cooling->ThermalGuard();
+        events = models_.cooling->ThermalGuard();
         guardFailing_ = false;
     } catch (const std::exception& error) {
         // A fan could not be handed back: the guard tries again at its next run, and the
@@ -298,7 +299,7 @@ void FanTray::GuardFans() {
 }
 
 void FanTray::FanTrayUpdate() {
-    const bool cpuManual = engine_.Cooling->GetCpuFanMode() != 0 || CpuFanForcedManual();
+    const bool cpuManual = models_.cooling->GetCpuFanMode() != 0 || CpuFanForcedManual();
     cpuSet_->SetActive(cpuManual ? manualButton_ : autoButton_);
     if (cpuManual) {
         CpuManualMode();
@@ -306,7 +307,7 @@ void FanTray::FanTrayUpdate() {
         CpuAutoMode();
     }
     cpuSet_->RenderObject();
-    const bool systemManual = engine_.Cooling->GetSystemFanMode() != 0;
+    const bool systemManual = models_.cooling->GetSystemFanMode() != 0;
     systemSet_->SetActive(systemManual ? manualSystemButton_ : autoSystemButton_);
     if (systemManual) {
         SystemManualMode();

@@ -5,6 +5,7 @@
 
 #include "engine/qmon_engine.h"
 #include "platform/threads/thread_manager.h"
+#include "tuning/tuning_models.h"
 #include "ui/button.h"
 #include "ui/gauge.h"
 #include "ui/object_manager.h"
@@ -40,7 +41,8 @@ public:
     static const std::array<Control, 4> kControls;
 
     FanTray(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::IniFile& config,
-            ui::OManager& objectMgr, engine::QMONEngine& engine, ui::WManager& windowMgr);
+            ui::OManager& objectMgr, engine::QMONEngine& engine, const tuning::Models& models,
+            ui::WManager& windowMgr);
     ~FanTray() override;
 
     void RenderContent(const std::string& page);
@@ -89,6 +91,7 @@ private:
     void ShowRealModes();
 
     engine::QMONEngine& engine_;
+    const tuning::Models& models_;
     ui::WManager& windowMgr_;
     std::unique_ptr<ui::PManager> pageMgr_;
     std::unique_ptr<ui::Page> page_;

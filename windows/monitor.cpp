@@ -137,14 +137,16 @@ void Monitor::Guard(const std::function<void()>& action) {
 }
 
 void Monitor::Initialize(ThreadManager* thread, const ui::IniFile& config, ui::OManager& objectMgr,
-                         engine::QMONEngine& engine, ui::WManager& windowMgr) {
+                         engine::QMONEngine& engine, const tuning::Models& models,
+                         ui::WManager& windowMgr) {
     thread_ = thread;
     config_ = &config;
     objectMgr_ = &objectMgr;
     engine_ = &engine;
+    models_ = &models;
     windowMgr_ = &windowMgr;
     if (engine.traits().firmwareSetup) {
-        memTimings_ = engine.CMOS->GetMemoryTimings();
+        memTimings_ = engine.CMOS().GetMemoryTimings();
     }
     WindowBase::Initialize(config.get_image(kSection, "BKGD_IMG").front(), thread);
     hide();
@@ -163,7 +165,7 @@ void Monitor::Initialize(ThreadManager* thread, const ui::IniFile& config, ui::O
     engine.RegisterMessageHandler(
         engine::DATA_CHANGE, engine::CELSIUS_FAHRENHEIT,
         [this](std::optional<int> v) { CelsiusFahrenheitRangeUpdater(v.value_or(1)); });
-    if (engine.Preset) {
+    if (models_->presets) {
         engine.RegisterMessageHandler(engine::GENERATE_EVENT, engine::RESTORE_DEFAULTS,
                                       [this](std::optional<int>) { PresetDefault(); });
     }
@@ -219,7 +221,7 @@ ui::Gauge* Monitor::AddTemperature(ui::OManager&, const std::string& group, std:
     }
     auto* gauge = objectMgr_->AddTempGauge(key, kSection, args);
     ui::ValueSource source;
-    if (cooling::Temp* temp = engine_->Cooling->FindTemp(sensor)) {
+    if (cooling::Temp* temp = models_->cooling->FindTemp(sensor)) {
         if (processor && offsetMode) {
             source = [temp] { return ReadingValue(temp->GetCpuOffsetCurrentValue()); };
         } else {
@@ -240,7 +242,7 @@ ui::Gauge* Monitor::AddTemperature(ui::OManager&, const std::string& group, std:
 void Monitor::AddVoltage(const std::string& key, engine::Uqi uqi, const char* fallback) {
     textStatuses_.push_back(MakeTextStatus(*config_, kSection, key));
     TextStatus* status = textStatuses_.back().get();
-    const engine::CMOSQuestion* question = engine_->CMOS->QuestionDicts.Find(uqi);
+    const engine::CMOSQuestion* question = engine_->CMOS().QuestionDicts.Find(uqi);
     status->UpdateCurValue(
         VoltageText(question != nullptr ? question->GetCurrentOptionString() : "", fallback));
     Add(status, key);
@@ -250,16 +252,16 @@ ui::Number Monitor::TControl() const {
     if (tControl_) {
         return *tControl_;
     }
-    return ui::Number(static_cast<long long>(engine_->tControl));
+    return ui::Number(static_cast<long long>(engine_->platform().tControl));
 }
 
 void Monitor::BuildWidgets(ui::OManager& widgets) {
     engine::QMONEngine& engine = *engine_;
-    tuning::BurnIn* burnIn = engine.BurnIn.get();
+    tuning::BurnIn* burnIn = models_->burnIn.get();
     // Without firmware setup the main window only watches: no bus clocks, memory timings,
     // set voltages or presets, and the processor's clock comes from the clock library.
     const bool tuned = engine.traits().firmwareSetup;
-    if (!engine.Cooling || (tuned && (burnIn == nullptr || !engine.Preset))) {
+    if (!models_->cooling || (tuned && (burnIn == nullptr || !models_->presets))) {
         throw Error(error_kind::kInternal, "The engine has no burn-in, cooling or presets model");
     }
     if (!tuned) {
@@ -320,12 +322,12 @@ void Monitor::AddClockWidgets(tuning::BurnIn* burnIn) {
 
 void Monitor::AddTemperatureWidgets(ui::OManager& widgets) {
     // The temperature unit and the processor's maximum temperature decide the gauges' scale.
-    celsius_ = engine_->Cooling->GetCelsiusFlagFromRegistry() != 0;
+    celsius_ = models_->cooling->GetCelsiusFlagFromRegistry() != 0;
     if (!engine_->traits().firmwareSetup) {
         // No firmware gives the processor's limit: the marker stands where a PC's processor
         // starts to throttle.
         tControl_ = ui::Number(static_cast<long long>(kPcProcessorLimit));
-    } else if (const auto max = engine_->Cooling->GetCpuMaxTemp()) {
+    } else if (const auto max = models_->cooling->GetCpuMaxTemp()) {
         tControl_ = ToUi(*max);
     }
     cpuGauge_ = AddTemperature(widgets, "CPU_ZONE_TEMP", cooling::SENSOR_TEMP_CPU, true);
@@ -352,14 +354,15 @@ void Monitor::AddVoltageWidgets() {
 
 void Monitor::AddProcessorWidgets() {
     auto* memUsage = objectMgr_->AddGauge("MEM_USAGE_GAUGE", kSection);
-    memUsage->UpdateRange({0, static_cast<int>(engine_->TotalPhys)});
+    memUsage->UpdateRange({0, static_cast<int>(engine_->TotalPhys())});
     Add(memUsage, "MEM_USAGE_GAUGE",
         [this] { return ui::Value(ui::Number(static_cast<long long>(CurMemoryUsage()))); });
     Add(objectMgr_->AddText("MEM_TEXT", kSection, ui::TextArgs(_("Memory Usage"))), "MEM_TEXT");
 
     processorCode_ = load_.DetectTF();
-    const auto [loadKey, tfText] = LoadGaugeKey(processorCode_, engine_->ProcessorInfoArdane != 0,
-                                                engine_->ProcessorInfoBressel != 0);
+    const auto [loadKey, tfText] =
+        LoadGaugeKey(processorCode_, engine_->platform().ProcessorInfoArdane != 0,
+                     engine_->platform().ProcessorInfoBressel != 0);
     loadGaugeKey_ = loadKey;
     Add(objectMgr_->AddSectional(loadKey, kSection), loadKey, [this] { return ProcUtilization(); });
     // The first reading is the initial text; without one the display starts stale.
@@ -451,7 +454,7 @@ void Monitor::ToolTipsEnableDisableUpdater(int flag) {
 
 void Monitor::CelsiusFahrenheitRangeUpdater(int flag) {
     const bool celsius = flag != 0;
-    cooling::Cooling& cooling = *engine_->Cooling;
+    cooling::Cooling& cooling = *models_->cooling;
     cooling.UpdateCelsiusFlagInRegistry(celsius ? 1 : 0);
     const TemperatureScale scale =
         ScaleFor(celsius, TControl(), engine_->traits().offsetTemperatures);
@@ -472,8 +475,8 @@ void Monitor::CelsiusFahrenheitRangeUpdater(int flag) {
 }
 
 void Monitor::PresetDefault() {
-    engine_->Preset->LoadPreset(tuning::PRESET_MEDIUM_MODE_ID);
-    engine_->Preset->SetCoolingToPresets();
+    models_->presets->LoadPreset(tuning::PRESET_MEDIUM_MODE_ID);
+    models_->presets->SetCoolingToPresets();
 }
 
 void Monitor::ClearPresetActive() {
@@ -490,7 +493,7 @@ void Monitor::LaunchPreset(int number) {
     std::pair<bool, bool> result;
     try {
         CheckPresetFile(number);
-        result = engine_->Preset->LoadPreset(number);
+        result = models_->presets->LoadPreset(number);
     } catch (const tuning::PresetNotApplied& error) {
         RestorePresetButtons();
         throw PresetFailure(error);
@@ -508,12 +511,12 @@ void Monitor::LaunchPreset(int number) {
     }
     if (services_.dialogs->AskYesNo(_("Reboot Required"), RebootQuestion())) {
         try {
-            engine_->Preset->SetCoolingToPresets();
+            models_->presets->SetCoolingToPresets();
         } catch (const std::exception& error) {
             // The burn-in choices waiting for the reboot go too: nothing of the preset stays.
             RestorePresetButtons();
-            engine_->Preset->CancelBurnIn();
-            engine_->BurnIn->CancelChanges();
+            models_->presets->CancelBurnIn();
+            models_->burnIn->CancelChanges();
             if (const auto* failed = dynamic_cast<const tuning::PresetNotApplied*>(&error)) {
                 throw PresetFailure(*failed);
             }
@@ -531,11 +534,11 @@ void Monitor::LaunchPreset(int number) {
         return;
     }
     RestorePresetButtons();
-    engine_->CMOS->CancelChanges();
+    engine_->CMOS().CancelChanges();
     // The preset's burn-in choices would otherwise wait in the questions for the next save,
     // while the boxes show the old ones.
-    engine_->Preset->CancelBurnIn();
-    engine_->BurnIn->CancelChanges();
+    models_->presets->CancelBurnIn();
+    models_->burnIn->CancelChanges();
 }
 
 void Monitor::RestorePresetButtons() {
@@ -670,14 +673,14 @@ ui::Value Monitor::ProcUtilization() {
 }
 
 std::int64_t Monitor::CurMemoryUsage() {
-    return static_cast<std::int64_t>(engine_->TotalPhys) - load_.AvailableMegabytes();
+    return static_cast<std::int64_t>(engine_->TotalPhys()) - load_.AvailableMegabytes();
 }
 
 std::int64_t Monitor::GetProcessorFreq() {
     if (clock_) {
         return Truncate(clock_->Mhz());
     }
-    return Truncate(engine_->BurnIn->GetCpuFrequency());
+    return Truncate(models_->burnIn->GetCpuFrequency());
 }
 
 } // namespace qmon::windows

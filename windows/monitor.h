@@ -8,6 +8,7 @@
 #include "engine/qmon_engine.h"
 #include "platform/threads/thread_manager.h"
 #include "tuning/processor_clock.h"
+#include "tuning/tuning_models.h"
 #include "ui/button.h"
 #include "ui/gauge.h"
 #include "ui/object_manager.h"
@@ -56,7 +57,8 @@ public:
     ~Monitor() override;
 
     void Initialize(ThreadManager* thread, const ui::IniFile& config, ui::OManager& objectMgr,
-                    engine::QMONEngine& engine, ui::WManager& windowMgr);
+                    engine::QMONEngine& engine, const tuning::Models& models,
+                    ui::WManager& windowMgr);
     void RenderContent(const std::string& page);
     void RegisterTray(ui::TrayWindow* tray) override;
 
@@ -128,6 +130,7 @@ private:
     WindowServices services_;
     ThreadManager* thread_ = nullptr;
     engine::QMONEngine* engine_ = nullptr;
+    const tuning::Models* models_ = nullptr;
     ui::WManager* windowMgr_ = nullptr;
     std::unique_ptr<ui::PManager> pageMgr_;
     std::unique_ptr<ui::Page> page_;

@@ -72,9 +72,11 @@ QImage TerminalImage(const ui::IniFile& config, const char* key) {
 } // namespace
 
 Terminal::Terminal(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::IniFile& config,
-                   ui::OManager& objectMgr, engine::QMONEngine& engine, WindowServices services)
+                   ui::OManager& objectMgr, engine::QMONEngine& engine,
+                   const tuning::Models& models, WindowServices services)
     : ui::TrayWindow(mainWindow, TerminalImage(config, "BKGD_IMG"), thread), engine_(engine),
-      config_(config), objectMgr_(objectMgr), services_(CompleteServices(std::move(services))) {
+      models_(models), config_(config), objectMgr_(objectMgr),
+      services_(CompleteServices(std::move(services))) {
     // 1-2. State, the slide path, the page manager and the pages.
     openDrawer_ = false;
     hide();

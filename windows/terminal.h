@@ -11,6 +11,7 @@
 
 #include "engine/qmon_engine.h"
 #include "platform/threads/thread_manager.h"
+#include "tuning/tuning_models.h"
 #include "ui/button.h"
 #include "ui/object_manager.h"
 #include "ui/page.h"
@@ -56,7 +57,8 @@ public:
     // Builds the whole terminal: frame, tabs, pages and their widgets. Throws on any failure: a
     // missing skin key, an unrecognised burn-in style, clocks the generator refuses.
     Terminal(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::IniFile& config,
-             ui::OManager& objectMgr, engine::QMONEngine& engine, WindowServices services);
+             ui::OManager& objectMgr, engine::QMONEngine& engine, const tuning::Models& models,
+             WindowServices services);
     ~Terminal() override;
 
     // Renders the page path of `tag` and records it as `page`.
@@ -80,6 +82,7 @@ public:
 
     // The parts of the terminal and what they share.
     engine::QMONEngine& engine() const { return engine_; }
+    const tuning::Models& models() const { return models_; }
     const WindowServices& services() const { return services_; }
     TerminalTuning& tuning() const { return *tuning_; }
     TerminalCooling& cooling() const { return *cooling_; }
@@ -124,6 +127,7 @@ private:
                  int drawInterval);
 
     engine::QMONEngine& engine_;
+    const tuning::Models& models_;
     const ui::IniFile& config_;
     ui::OManager& objectMgr_;
     WindowServices services_;

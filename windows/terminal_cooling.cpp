@@ -63,8 +63,8 @@ bool TerminalCooling::HasZoneB() const {
     // A zone's limits are reached only through its temperature object; a board that reports
     // no zone B sensor gives the cooling controller none, so zone B is left out as on 712.
     const engine::QMONEngine& engine = terminal_.engine();
-    return engine.traits().zoneBPresent && engine.Cooling &&
-           engine.Cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_3) != nullptr;
+    return engine.traits().zoneBPresent && terminal_.models().cooling &&
+           terminal_.models().cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_3) != nullptr;
 }
 
 bool TerminalCooling::OffsetKind() const {
@@ -81,7 +81,7 @@ std::vector<std::string> TerminalCooling::ZonePageTags() const {
 }
 
 void TerminalCooling::RememberFanModes() {
-    cooling::Cooling& cooling = *terminal_.engine().Cooling;
+    cooling::Cooling& cooling = *terminal_.models().cooling;
     cpuManualMode_ = cooling.GetCpuFanMode();
     systemManualMode_ = cooling.GetSystemFanMode();
 }
@@ -141,7 +141,7 @@ void TerminalCooling::Build() {
         OffsetKind() ? "Turn chassis fans off when value is below Low TCC Offset or Low Temp"
                      : "Turn chassis fans off when temperature is below Low Temp";
     fanOffCheck_ = terminal_.MakeButton("FAN_OFF_CHECK", kAutomatic);
-    if (!terminal_.engine().Cooling->GetMinOff()) {
+    if (!terminal_.models().cooling->GetMinOff()) {
         fanOffCheck_->SetState(ui::ButtonState::active);
     }
     fanOffCheck_->RegisterCallback(
@@ -198,8 +198,7 @@ void TerminalCooling::Rollback() {
 
 void TerminalCooling::BuildZonePage(int index) {
     Zone& zone = zones_[static_cast<std::size_t>(index)];
-    engine::QMONEngine& engine = terminal_.engine();
-    cooling::Cooling& cooling = *engine.Cooling;
+    cooling::Cooling& cooling = *terminal_.models().cooling;
     zone.temp = cooling.FindTemp(zone.sensor);
     if (zone.temp == nullptr) {
         throw Error(error_kind::kInternal,
@@ -272,7 +271,7 @@ void TerminalCooling::BuildZoneBoxes(int index, ui::Page& page, bool celsius) {
 void TerminalCooling::AddZoneTexts(int index, ui::Page& page, bool offset) {
     Zone& zone = zones_[static_cast<std::size_t>(index)];
     engine::QMONEngine& engine = terminal_.engine();
-    cooling::Cooling& cooling = *engine.Cooling;
+    cooling::Cooling& cooling = *terminal_.models().cooling;
     const bool cpu = index == kZoneCpu;
     const std::string section = zone.page;
     const auto text = [&](const char* key, const std::string& value) {
@@ -289,10 +288,9 @@ void TerminalCooling::AddZoneTexts(int index, ui::Page& page, bool offset) {
             text("OFF_TEMP_STR", _("As temperature exceeds Low Temp fans\nwill start spinning"));
         page.AddObject(cooling.GetMinOff() ? zone.slowText : zone.offText);
     }
-    const auto [fansA, fansB] =
-        ZoneFanLists(engine.ChipsetNumber, engine.BoardFormFactor, [&cooling](std::int32_t sensor) {
-            return cooling.FindFan(sensor) != nullptr;
-        });
+    const auto [fansA, fansB] = ZoneFanLists(
+        engine.identity().ChipsetNumber, engine.platform().BoardFormFactor,
+        [&cooling](std::int32_t sensor) { return cooling.FindFan(sensor) != nullptr; });
     if (cpu) {
         page.AddObject(text("CPU_ZONE_CONTROL_STR", _("Fan controlled by CPU Zone:")));
         page.AddObject(text("CPU_FAN_STR", _("CPU")));
@@ -323,7 +321,7 @@ void TerminalCooling::AddZoneTexts(int index, ui::Page& page, bool offset) {
 }
 
 int TerminalCooling::CpuMax(bool celsius) const {
-    const std::optional<cooling::Number> max = terminal_.engine().Cooling->GetCpuMaxTemp();
+    const std::optional<cooling::Number> max = terminal_.models().cooling->GetCpuMaxTemp();
     const double m = max ? max->AsDouble() : cooling::DEFAULT_CPU_ABSOLUTE_MAX_RANGE_CELSIUS;
     if (celsius) {
         return static_cast<int>(std::trunc(m));
@@ -431,13 +429,13 @@ void TerminalCooling::SetLowString() {
 void TerminalCooling::SwitchChassisFans(bool off) {
     engine::QMONEngine& engine = terminal_.engine();
     try {
-        engine.Cooling->SetMinOff(cooling::Number(off ? 0 : 1));
+        terminal_.models().cooling->SetMinOff(cooling::Number(off ? 0 : 1));
     } catch (const std::exception&) {
         // The controller holds what it held before (or, after a failed undo, what it reports
         // now): the switch and the zone texts show that.
         bool minOff = off; // the choice before the click, when it cannot be read
         try {
-            minOff = engine.Cooling->GetMinOff();
+            minOff = terminal_.models().cooling->GetMinOff();
         } catch (const std::exception&) {
         }
         fanOffCheck_->SetState(minOff ? ui::ButtonState::normal : ui::ButtonState::active);
@@ -449,7 +447,7 @@ void TerminalCooling::SwitchChassisFans(bool off) {
     }
     SwapZoneTexts(off);
     CoolingPageRender();
-    engine.CMOS->Question(engine::Lowest_Fan_Speed_UQI).QuestionGUIValue = off ? 1 : 0;
+    engine.CMOS().Question(engine::Lowest_Fan_Speed_UQI).QuestionGUIValue = off ? 1 : 0;
     Unpreset();
 }
 
@@ -467,7 +465,7 @@ void TerminalCooling::BuildPreferences(ui::Page& page) {
         member(celsius, &TerminalCooling::EnableCelsiusMode),
         member(fahrenheit, &TerminalCooling::EnableFahrenheitMode)});
     unitButtons_ = {celsius, fahrenheit};
-    unitSet_->SetActive(terminal_.engine().Cooling->GetCelsiusFlag() ? celsius : fahrenheit);
+    unitSet_->SetActive(terminal_.models().cooling->GetCelsiusFlag() ? celsius : fahrenheit);
     page.AddObject(
         terminal_.widgets().AddText("CELSIUS_LABEL", "PreferenceTab", ui::TextArgs(_("Celsius"))));
     page.AddObject(terminal_.widgets().AddText("FAHRENHEIT_LABEL", "PreferenceTab",
@@ -501,7 +499,7 @@ void TerminalCooling::SwitchUnit(bool celsius) {
     engine::QMONEngine& engine = terminal_.engine();
     const int sent =
         engine.MessageHandler(engine::DATA_CHANGE, engine::CELSIUS_FAHRENHEIT, celsius ? 1 : 0);
-    const bool inUse = engine.Cooling->GetCelsiusFlag();
+    const bool inUse = terminal_.models().cooling->GetCelsiusFlag();
     if (sent != engine::SUCCESS || inUse != celsius) {
         // The main window stores the unit first and switches only once it is stored.
         unitSet_->SetActive(unitButtons_[inUse ? 0 : 1]);
@@ -550,14 +548,14 @@ template <typename Step> int TerminalCooling::AsHeld(int index, Step step) {
 
 void TerminalCooling::ReloadFromModel() {
     TextBoxesSetDefaults();
-    fanOffCheck_->SetState(terminal_.engine().Cooling->GetMinOff() ? ui::ButtonState::normal
+    fanOffCheck_->SetState(terminal_.models().cooling->GetMinOff() ? ui::ButtonState::normal
                                                                    : ui::ButtonState::active);
     TakeRollbackPoints();
 }
 
 void TerminalCooling::RedetectFans() {
     // Throws, with no promise made, when the sensor library did not queue it.
-    terminal_.engine().Cooling->SetFanRedetect();
+    terminal_.models().cooling->SetFanRedetect();
     terminal_.services().dialogs->ShowInformation(
         _("Redetect Fans"),
         _("The fans in your system will be redetected after your system is restarted."));

@@ -109,7 +109,7 @@ void TerminalPresets::BuildPowerStepping(ui::Page& preferencesPage) {
                                                           ui::TextArgs(_(kPowerSteppingText))));
     klovCheck_ = terminal_.MakeButton("KLOV_CHECKBOX", "PreferenceTab");
     const std::uint32_t pending =
-        terminal_.engine().CMOS->Question(engine::KLOV_UQI).QuestionGUIValue.load();
+        terminal_.engine().CMOS().Question(engine::KLOV_UQI).QuestionGUIValue.load();
     if (pending == 0) {
         klovCheck_->SetState(ui::ButtonState::active);
     } else if (pending == 1) {
@@ -125,11 +125,11 @@ void TerminalPresets::BuildPowerStepping(ui::Page& preferencesPage) {
 }
 
 void TerminalPresets::DisableEnhancedOrvanePacewell() {
-    terminal_.engine().CMOS->Question(engine::KLOV_UQI).QuestionGUIValue = 0;
+    terminal_.engine().CMOS().Question(engine::KLOV_UQI).QuestionGUIValue = 0;
 }
 
 void TerminalPresets::EnableEnhancedOrvanePacewell() {
-    terminal_.engine().CMOS->Question(engine::KLOV_UQI).QuestionGUIValue = 1;
+    terminal_.engine().CMOS().Question(engine::KLOV_UQI).QuestionGUIValue = 1;
 }
 
 void TerminalPresets::StoreTuneSettingsAsPreset(int value) {
@@ -154,9 +154,10 @@ void TerminalPresets::SaveAndReboot() {
 void TerminalPresets::PresetButtonPressActive() {
     engine::QMONEngine& engine = terminal_.engine();
     ui::Dialogs& dialogs = *terminal_.services().dialogs;
-    engine.Preset->SavePresetToConfig(curPreset_);
-    const bool setupPending = engine.CMOS->IsDirty();
-    const bool clocksWait = engine.BurnIn->IsDirty() && engine.BurnIn->IsRebootRequired();
+    terminal_.models().presets->SavePresetToConfig(curPreset_);
+    const bool setupPending = engine.CMOS().IsDirty();
+    const bool clocksWait =
+        terminal_.models().burnIn->IsDirty() && terminal_.models().burnIn->IsRebootRequired();
     // The reboot is offered once: a No is not asked again for the burn-in clocks.
     if (setupPending || clocksWait) {
         if (dialogs.AskYesNo(_("Save and Reboot"), _(kRebootQuestion))) {
@@ -183,14 +184,14 @@ void TerminalPresets::InitPresetSettings() {
     if (!std::filesystem::exists(file)) {
         return;
     }
-    engine.Preset->InitPresetSettingsToConfig(engine.ChipsetNumber, engine.BoardFormFactor);
+    terminal_.models().presets->InitPresetSettingsToConfig(engine.identity().ChipsetNumber,
+                                                           engine.platform().BoardFormFactor);
     engine.ClearInitialRunFlag();
 }
 
 void TerminalPresets::TerminalUpdate() {
-    engine::QMONEngine& engine = terminal_.engine();
     terminal_.cooling().ReloadFromModel();
-    tuning::BurnIn& burnIn = *engine.BurnIn;
+    tuning::BurnIn& burnIn = *terminal_.models().burnIn;
     TerminalTuning& tuning = terminal_.tuning();
     // The boxes show the choices a save would write, greyed when burn-in is off (the
     // firmware then starts the clocks at their defaults).

@@ -150,11 +150,9 @@ std::vector<ReportLine> LayoutReport(const std::string& category,
 
 std::map<std::string, std::unique_ptr<ReportScroller>> BuildReportPages(Terminal& terminal) {
     std::map<std::string, std::unique_ptr<ReportScroller>> scrollers;
+    // The engine always has its collector: its construction fails without one.
     engine::QMONEngine& engine = terminal.engine();
-    if (!engine.SysInfo) {
-        return scrollers;
-    }
-    for (const auto& [category, instances] : engine.SysInfo->GetSysInfo()) {
+    for (const auto& [category, instances] : engine.SysInfo().GetSysInfo()) {
         const auto found = Layouts().find(category);
         if (found == Layouts().end()) {
             continue;
@@ -162,7 +160,7 @@ std::map<std::string, std::unique_ptr<ReportScroller>> BuildReportPages(Terminal
         const ReportLayout& layout = found->second;
         ui::Page& page = terminal.PageOf(layout.page);
         std::vector<ReportScroller::Field> fields;
-        for (const ReportLine& line : LayoutReport(category, instances, engine.TotalPhys)) {
+        for (const ReportLine& line : LayoutReport(category, instances, engine.TotalPhys())) {
             ui::ObjectArgs header;
             header.str = line.header;
             header.offset = line.headerOffset;

@@ -86,13 +86,13 @@ void TerminalTuning::BuildRestoreDefaults(ui::Page& preferencesPage) {
 
 void TerminalTuning::BuildQuestionPages() {
     engine::QMONEngine& engine = terminal_.engine();
-    engine::CMOS& cmos = *engine.CMOS;
+    engine::CMOS& cmos = engine.CMOS();
     TuningBoard board;
-    board.ProductName = engine.ProductName;
-    board.ChipsetNumber = engine.ChipsetNumber;
-    board.OEMID = engine.OEMID;
-    board.unconstrained = engine.ProcessorInfoUnconstrained != 0;
-    board.unlocked = engine.ProcessorInfoUnlocked != 0;
+    board.ProductName = engine.identity().ProductName;
+    board.ChipsetNumber = engine.identity().ChipsetNumber;
+    board.OEMID = engine.identity().OEMID;
+    board.unconstrained = engine.platform().ProcessorInfoUnconstrained != 0;
+    board.unlocked = engine.platform().ProcessorInfoUnlocked != 0;
     const TuningRows chosen = ChooseTuningRows(board, cmos.QMON_CPU_UQIList,
                                                cmos.QMON_MEMORY_UQIList, cmos.QMON_BUS_UQIList);
 
@@ -116,7 +116,7 @@ void TerminalTuning::BuildQuestionPages() {
 
 void TerminalTuning::BuildPage(TuningPage page, const std::vector<engine::Uqi>& questions) {
     engine::QMONEngine& engine = terminal_.engine();
-    engine::CMOS& cmos = *engine.CMOS;
+    engine::CMOS& cmos = engine.CMOS();
     const PageNames& names = NamesOf(page);
     ui::Page& target = terminal_.PageOf(names.tag);
     Rows& rows = rows_[static_cast<std::size_t>(page)];
@@ -126,7 +126,7 @@ void TerminalTuning::BuildPage(TuningPage page, const std::vector<engine::Uqi>& 
             cmos.Question(engine::Do_you_wish_to_continue_CPU_BurnIn_UQI)
                     .GetCurrentChoiceNumber() == 0) {
             // Burn-in of the processor is off: the box opens on the running multiplier.
-            question.SetOption(std::to_string(engine.CPU_Multiplier));
+            question.SetOption(std::to_string(engine.platform().CPU_Multiplier));
         }
         rows.questions.push_back(&question);
         const std::string number = std::to_string(n);
@@ -161,7 +161,7 @@ std::string TerminalTuning::ModelFsb(const std::string& shown) {
 }
 
 void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
-    tuning::BurnIn& burnIn = *terminal_.engine().BurnIn;
+    tuning::BurnIn& burnIn = *terminal_.models().burnIn;
     if (burnIn.GetBurnInStyle() != tuning::BURNIN_2_STYLE) {
         throw Error(_("Unrecognized Burn-In Style encountered"));
     }
@@ -223,7 +223,7 @@ void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
 }
 
 bool TerminalTuning::ClocksWaitForRestart() const {
-    tuning::BurnIn& burnIn = *terminal_.engine().BurnIn;
+    tuning::BurnIn& burnIn = *terminal_.models().burnIn;
     if (burnIn.requestedClockMode() == tuning::MODE_DEFAULT) {
         return true; // burn-in off while the clock runs free: back to the defaults on restart
     }
@@ -244,7 +244,7 @@ void TerminalTuning::QuestionHandler(TuningPage page, std::size_t row, const std
 }
 
 void TerminalTuning::BurnInHandler(int index, const std::string& text) {
-    tuning::BurnIn& burnIn = *terminal_.engine().BurnIn;
+    tuning::BurnIn& burnIn = *terminal_.models().burnIn;
     switch (index) {
     case tuning::FSB_FREQUENCY:
         burnIn.SetfsbQuestionValue(ModelFsb(text));
@@ -271,8 +271,8 @@ void TerminalTuning::ShowQuestionValues() {
 int TerminalTuning::ApplyNow() {
     engine::QMONEngine& engine = terminal_.engine();
     // A refusal of the clock generator ends here: no rollback point, nothing rendered.
-    const int applied = engine.BurnIn->ApplyNow();
-    engine.BurnIn->GetfsbQuestionValue();
+    const int applied = terminal_.models().burnIn->ApplyNow();
+    terminal_.models().burnIn->GetfsbQuestionValue();
     engine.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
     terminal_.cooling().TakeRollbackPoints();
     for (ui::CBox* combo : burnInCombos_) {
@@ -345,14 +345,14 @@ void TerminalTuning::RestoreDefaults() {
         return;
     }
     engine.MessageHandler(engine::GENERATE_EVENT, engine::RESTORE_DEFAULTS);
-    engine.BurnIn->RestoreDefaults();
-    engine.CMOS->RestoreDefaults();
+    terminal_.models().burnIn->RestoreDefaults();
+    engine.CMOS().RestoreDefaults();
     ShowQuestionValues();
     engine.MessageHandler(engine::DATA_CHANGE, engine::PRESET);
     // A clock refusal ends the restore here, before anything is saved.
     ApplyNow();
     engine.Save(DEFAULTS_SAVE);
-    if (engine.CMOS->IsRebootNeeded()) {
+    if (engine.CMOS().IsRebootNeeded()) {
         engine.Reboot();
         return;
     }

@@ -33,6 +33,7 @@ void BoardCoolingTest::SetUp() {
 }
 
 void BoardCoolingTest::TearDown() {
+    cooling_.reset();
     engine_.reset();
     board_.reset();
 }
@@ -42,12 +43,13 @@ engine::EngineEnvironment BoardCoolingTest::Environment(const std::string& firmw
     environment.registry = registry_.get();
     environment.components = std::make_shared<BoardComponents>(*registry_, firmware_version);
     environment.locale_name = "en_US";
-    environment.models.cooling = BuildCooling;
+    environment.models.cooling = CoolingBuilder(cooling_);
     return environment;
 }
 
 void BoardCoolingTest::Start(const std::string& profile,
                              const std::function<void(board::BoardState&)>& prepare) {
+    cooling_.reset();
     engine_.reset();
     board_->Recreate(profile);
     if (prepare) {
@@ -55,7 +57,7 @@ void BoardCoolingTest::Start(const std::string& profile,
     }
     const std::string firmware_version = board::Session(dir_, false).profile().firmwareVersion;
     engine_ = std::make_unique<engine::QMONEngine>(Environment(firmware_version));
-    ASSERT_TRUE(engine_->Cooling);
+    ASSERT_TRUE(cooling_);
 }
 
 board::BoardState BoardCoolingTest::State() {

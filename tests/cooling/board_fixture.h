@@ -49,7 +49,7 @@ protected:
     // The environment Start builds the engine with.
     engine::EngineEnvironment Environment(const std::string& firmware_version);
 
-    Cooling& cooling() { return *engine_->Cooling; }
+    Cooling& cooling() { return *cooling_; }
     // The board's state as its files hold it now.
     board::BoardState State();
     board::ZoneState Zone(int zone) { return State().zones[static_cast<std::size_t>(zone)]; }
@@ -62,6 +62,8 @@ protected:
     std::string dir_;
     std::unique_ptr<platform::Registry> registry_ = platform::MakeMemoryRegistry();
     std::unique_ptr<engine::QMONEngine> engine_;
+    // The cooling controller the builder made; it goes before the engine.
+    std::shared_ptr<Cooling> cooling_;
 };
 
 } // namespace qmon::cooling::boardtest

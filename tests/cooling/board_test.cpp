@@ -123,7 +123,7 @@ TEST_F(BoardCoolingTest, SharedOutputAndMinOff) {
     EXPECT_FALSE(cooling().GetMinOff());
 
     // The mode is mirrored into the system-fan setup question.
-    EXPECT_EQ(engine_->CMOS->Question(engine::System_Fan_Control_UQI).QuestionGUIValue.load(), 1u);
+    EXPECT_EQ(engine_->CMOS().Question(engine::System_Fan_Control_UQI).QuestionGUIValue.load(), 1u);
 }
 
 TEST_F(BoardCoolingTest, SaveWritesTheSequenceIntoTheVariableStore) {
@@ -175,9 +175,9 @@ TEST_F(BoardCoolingTest, MonitorChipDecidesTheProcessorTemperatureKind) {
     };
     for (const Case& c : cases) {
         Start(c.profile);
-        EXPECT_EQ(engine_->StraynType, c.strayn) << c.profile;
-        EXPECT_EQ(engine_->CpuTempIsOffset, c.offset) << c.profile;
-        EXPECT_EQ(engine_->tControl, c.t_control) << c.profile;
+        EXPECT_EQ(engine_->StraynType(), c.strayn) << c.profile;
+        EXPECT_EQ(engine_->CpuTempIsOffset(), c.offset) << c.profile;
+        EXPECT_EQ(engine_->platform().tControl, c.t_control) << c.profile;
         EXPECT_EQ(cooling().GetCpuMaxTemp(), Number(c.t_control)) << c.profile;
     }
 }

@@ -63,12 +63,12 @@ TEST_F(EngineOnBoard, QuestionsMatchTheBoardsSetupBlockAndTexts) {
         board::Session session(dir_, false); // after the engine's calls
         const auto setup = session.variables().Read(board::kSetupName, board::kSetupGuid);
         ASSERT_TRUE(setup.has_value());
-        EXPECT_EQ(engine->QuestionValueSize, setup->data.size());
-        EXPECT_EQ(engine->SetupAccess.attributes, setup->attributes);
+        EXPECT_EQ(engine->QuestionValueSize(), setup->data.size());
+        EXPECT_EQ(engine->SetupAccess().attributes, setup->attributes);
         for (const Uqi uqi : QMON_UQIList) {
             const board::QuestionDef* def = board::FindQuestion(session.questions(), uqi);
             ASSERT_NE(def, nullptr) << uqi;
-            const CMOSQuestion& q = engine->CMOS->Question(uqi);
+            const CMOSQuestion& q = engine->CMOS().Question(uqi);
             EXPECT_EQ(q.QuestionCMOSValue, board::ReadQuestionValue(setup->data, *def)) << uqi;
             EXPECT_EQ(q.QuestionDefaultValue, def->defaultValue) << uqi;
             EXPECT_EQ(q.QuestionText(),
@@ -85,21 +85,21 @@ TEST_F(EngineOnBoard, PlatformRecordsOfTheDefaultBoard) {
     const auto engine = Build();
     board::Session session(dir_, false);
     const board::Profile& profile = session.profile();
-    EXPECT_EQ(engine->CPU_Multiplier, 11u);
-    EXPECT_EQ(engine->tControl, 85);
-    EXPECT_EQ(engine->ProcessorInfoUnlocked, 1);
-    EXPECT_EQ(engine->ProcessorInfoArdane, 1);
-    EXPECT_EQ(engine->ProcessorInfoBressel, 0);
-    EXPECT_EQ(engine->BoardFormFactor, 0u);
-    EXPECT_EQ(engine->FsbUsesPercentage, 0); // whole-MHz steps 200 to 399
-    ASSERT_EQ(engine->fsbFrequencySSDList.size(), 200u);
-    EXPECT_EQ(engine->fsbFrequencySSDList.front().label, "200");
-    EXPECT_EQ(engine->fsbFrequencySSDList.back().label, "399");
-    EXPECT_EQ(engine->pcieFrequencySSDList.size(), 11u);
-    EXPECT_EQ(engine->pciFrequencySSDList.size(), 11u);
-    EXPECT_EQ(engine->ProductName, profile.ProductName());
+    EXPECT_EQ(engine->platform().CPU_Multiplier, 11u);
+    EXPECT_EQ(engine->platform().tControl, 85);
+    EXPECT_EQ(engine->platform().ProcessorInfoUnlocked, 1);
+    EXPECT_EQ(engine->platform().ProcessorInfoArdane, 1);
+    EXPECT_EQ(engine->platform().ProcessorInfoBressel, 0);
+    EXPECT_EQ(engine->platform().BoardFormFactor, 0u);
+    EXPECT_EQ(engine->platform().FsbUsesPercentage, 0); // whole-MHz steps 200 to 399
+    ASSERT_EQ(engine->platform().fsbFrequencySSDList.size(), 200u);
+    EXPECT_EQ(engine->platform().fsbFrequencySSDList.front().label, "200");
+    EXPECT_EQ(engine->platform().fsbFrequencySSDList.back().label, "399");
+    EXPECT_EQ(engine->platform().pcieFrequencySSDList.size(), 11u);
+    EXPECT_EQ(engine->platform().pciFrequencySSDList.size(), 11u);
+    EXPECT_EQ(engine->identity().ProductName, profile.ProductName());
     // The memory timings of the profile (tCL, tRCD, tRP, tRAS = 5, 5, 5, 15).
-    EXPECT_EQ(engine->CMOS->GetMemoryTimings(), std::make_tuple(15u, 5.0, 5L, 5L));
+    EXPECT_EQ(engine->CMOS().GetMemoryTimings(), std::make_tuple(15u, 5.0, 5L, 5L));
     EXPECT_EQ(engine->AllowSave(), 0);
 }
 

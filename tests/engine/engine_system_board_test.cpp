@@ -34,15 +34,15 @@ TEST_F(EngineOnWholeBoard, IdentityAndMemoryOfEveryProfile) {
         }
         const auto engine = Build();
         const BoardIdentity expected = CutBoardIdentity(profile.firmwareVersion);
-        EXPECT_EQ(engine->BIOSID, profile.firmwareVersion) << name;
-        EXPECT_EQ(engine->ProductName, expected.ProductName) << name;
-        EXPECT_EQ(engine->ProductName, profile.ProductName()) << name;
-        EXPECT_EQ(engine->ChipsetNumber, expected.ChipsetNumber) << name;
-        EXPECT_EQ(engine->OEMID, expected.OEMID) << name;
-        EXPECT_EQ(engine->ChipsetNumber.size(), 3u) << name;
-        EXPECT_EQ(engine->TotalPhys, installed) << name;
-        EXPECT_EQ(engine->BoardFormFactor, profile.formFactor) << name;
-        EXPECT_EQ(engine->CPU_Multiplier, profile.multiplier) << name;
+        EXPECT_EQ(engine->identity().BIOSID, profile.firmwareVersion) << name;
+        EXPECT_EQ(engine->identity().ProductName, expected.ProductName) << name;
+        EXPECT_EQ(engine->identity().ProductName, profile.ProductName()) << name;
+        EXPECT_EQ(engine->identity().ChipsetNumber, expected.ChipsetNumber) << name;
+        EXPECT_EQ(engine->identity().OEMID, expected.OEMID) << name;
+        EXPECT_EQ(engine->identity().ChipsetNumber.size(), 3u) << name;
+        EXPECT_EQ(engine->TotalPhys(), installed) << name;
+        EXPECT_EQ(engine->platform().BoardFormFactor, profile.formFactor) << name;
+        EXPECT_EQ(engine->platform().CPU_Multiplier, profile.multiplier) << name;
     }
 }
 
@@ -50,10 +50,10 @@ TEST_F(EngineOnWholeBoard, FiveCharacterFirmwareVersion) {
     UseProfile(EditedProfile("KR77220W", "firmware_version = KR77220W.73K.0123.2006.0815.1200",
                              "firmware_version = KR772"));
     const auto engine = Build();
-    EXPECT_EQ(engine->BIOSID, "KR772");
-    EXPECT_EQ(engine->ProductName, "KR772");
-    EXPECT_EQ(engine->ChipsetNumber, "772");
-    EXPECT_EQ(engine->OEMID, "");
+    EXPECT_EQ(engine->identity().BIOSID, "KR772");
+    EXPECT_EQ(engine->identity().ProductName, "KR772");
+    EXPECT_EQ(engine->identity().ChipsetNumber, "772");
+    EXPECT_EQ(engine->identity().OEMID, "");
 }
 
 TEST_F(EngineOnWholeBoard, MissingSystemInformationLibraryFailsConstruction) {

@@ -63,26 +63,24 @@ protected:
 
 TEST_F(EngineTest, ConstructsWithDefaultsAndBoardIdentity) {
     const auto engine = Build();
-    EXPECT_EQ(engine->BIOSID, "KR77220W.73K.0123.2006.0815.1200");
-    EXPECT_EQ(engine->ProductName, "KR77220W");
-    EXPECT_EQ(engine->ChipsetNumber, "772");
-    EXPECT_EQ(engine->OEMID, "73K");
-    EXPECT_EQ(engine->TotalPhys, 1536u);
-    EXPECT_EQ(engine->CPU_Multiplier, 16u);
-    EXPECT_EQ(engine->tControl, 0);
-    EXPECT_EQ(engine->FsbUsesPercentage, 0);
-    EXPECT_EQ(engine->CpuTempIsOffset, 0);
-    EXPECT_EQ(engine->QuestionValueSize, 160u);
-    EXPECT_EQ(engine->QuestionValueList,
+    EXPECT_EQ(engine->identity().BIOSID, "KR77220W.73K.0123.2006.0815.1200");
+    EXPECT_EQ(engine->identity().ProductName, "KR77220W");
+    EXPECT_EQ(engine->identity().ChipsetNumber, "772");
+    EXPECT_EQ(engine->identity().OEMID, "73K");
+    EXPECT_EQ(engine->TotalPhys(), 1536u);
+    EXPECT_EQ(engine->platform().CPU_Multiplier, 16u);
+    EXPECT_EQ(engine->platform().tControl, 0);
+    EXPECT_EQ(engine->platform().FsbUsesPercentage, 0);
+    EXPECT_EQ(engine->CpuTempIsOffset(), 0);
+    EXPECT_EQ(engine->QuestionValueSize(), 160u);
+    EXPECT_EQ(engine->QuestionValueList(),
               std::vector<std::uint32_t>(firmware_.setup_var.begin(), firmware_.setup_var.end()));
-    EXPECT_EQ(engine->SetupAccess.attributes, 7u);
-    EXPECT_EQ(engine->SetupAccess.size, 160u);
-    EXPECT_EQ(engine->SetupAccess.name, kSetupName);
-    EXPECT_EQ(engine->SetupAccess.guid, kSetupGuid);
-    ASSERT_NE(engine->CMOS, nullptr);
-    EXPECT_EQ(engine->CMOS->engine, engine.get());
-    EXPECT_EQ(engine->CMOS->Question(SDRAM_tCL_UQI).QuestionCMOSValue, 5u);
-    EXPECT_EQ(engine->Cooling, nullptr);
+    EXPECT_EQ(engine->SetupAccess().attributes, 7u);
+    EXPECT_EQ(engine->SetupAccess().size, 160u);
+    EXPECT_EQ(engine->SetupAccess().name, kSetupName);
+    EXPECT_EQ(engine->SetupAccess().guid, kSetupGuid);
+    EXPECT_EQ(engine->CMOS().engine, engine.get());
+    EXPECT_EQ(engine->CMOS().Question(SDRAM_tCL_UQI).QuestionCMOSValue, 5u);
     EXPECT_EQ(engine->cooling_model(), nullptr);
     EXPECT_EQ(provider_->sysinfo_created, 1);
     EXPECT_EQ(engine->AllowSave(), 0);
@@ -109,9 +107,9 @@ TEST_F(EngineTest, IdentityOfShortAndMissingVersions) {
     machine_.root.owned[1]->instances[0]["Version 2"] = std::string("ignored");
     machine_.root.owned[1]->instances[0]["Version"] = std::string("KR772");
     const auto engine = Build();
-    EXPECT_EQ(engine->ProductName, "KR772");
-    EXPECT_EQ(engine->ChipsetNumber, "772");
-    EXPECT_EQ(engine->OEMID, "");
+    EXPECT_EQ(engine->identity().ProductName, "KR772");
+    EXPECT_EQ(engine->identity().ChipsetNumber, "772");
+    EXPECT_EQ(engine->identity().OEMID, "");
 }
 
 TEST(TotalMemoryMB, CountsEachModuleOnce) {
@@ -146,14 +144,14 @@ TEST_F(EngineTest, PlatformRecordsReachTheMembers) {
     PutU32(firmware_.data_var, 203);
     firmware_.data_var.push_back(1);
     const auto engine = Build();
-    EXPECT_EQ(engine->tControl, 85);
-    EXPECT_EQ(engine->CPU_Multiplier, 13u);
-    EXPECT_EQ(engine->BoardFormFactor, 1u);
-    EXPECT_EQ(engine->ProcessorInfoUnlocked, 1);
-    EXPECT_EQ(engine->ProcessorInfoBressel, 1);
-    EXPECT_EQ(engine->ProcessorInfoUnconstrained, 0);
-    ASSERT_EQ(engine->fsbFrequencySSDList.size(), 3u);
-    EXPECT_EQ(engine->fsbFrequencySSDList[2].label, "202");
+    EXPECT_EQ(engine->platform().tControl, 85);
+    EXPECT_EQ(engine->platform().CPU_Multiplier, 13u);
+    EXPECT_EQ(engine->platform().BoardFormFactor, 1u);
+    EXPECT_EQ(engine->platform().ProcessorInfoUnlocked, 1);
+    EXPECT_EQ(engine->platform().ProcessorInfoBressel, 1);
+    EXPECT_EQ(engine->platform().ProcessorInfoUnconstrained, 0);
+    ASSERT_EQ(engine->platform().fsbFrequencySSDList.size(), 3u);
+    EXPECT_EQ(engine->platform().fsbFrequencySSDList[2].label, "202");
 }
 
 TEST_F(EngineTest, GermanLocaleReachesTheStore) {
@@ -162,8 +160,8 @@ TEST_F(EngineTest, GermanLocaleReachesTheStore) {
     for (const std::int32_t language : firmware_.languages_seen) {
         EXPECT_EQ(language, EPCS_GERMAN);
     }
-    EXPECT_EQ(engine->CMOS->Question(Memory_Frequency_UQI).QuestionText(), "Frage");
-    EXPECT_EQ(engine->CMOS->DBCSFlag, 0);
+    EXPECT_EQ(engine->CMOS().Question(Memory_Frequency_UQI).QuestionText(), "Frage");
+    EXPECT_EQ(engine->CMOS().DBCSFlag, 0);
 }
 
 TEST_F(EngineTest, ConstructionFailures) {
@@ -206,7 +204,7 @@ TEST_F(EngineTest, ConstructionFailures) {
     machine_.root.owned[3]->instances[1]["Size"] = std::string("512");
     ExpectConstructionError("INTERNAL_ERROR", "\"512 MB\" is not a whole number");
     machine_.root.owned[3]->instances[0]["Size"] = std::string("256");
-    EXPECT_EQ(Build()->TotalPhys, 768u);
+    EXPECT_EQ(Build()->TotalPhys(), 768u);
 }
 
 TEST_F(EngineTest, MissingInstallDirPropagatesTheRegistryError) {
@@ -274,7 +272,7 @@ TEST_F(EngineTest, MessageHandlerStopsAtAFailingCallback) {
 TEST_F(EngineTest, AllowSaveConsultsQuestionsAndCooling) {
     auto cooling = std::make_shared<FakeCooling>();
     EngineEnvironment env = Environment();
-    env.models.cooling = [&](QMONEngine& e) { e.AttachCooling(nullptr, cooling); };
+    env.models.cooling = [&](QMONEngine& e) { e.AttachCooling(*cooling); };
     QMONEngine engine(env);
     EXPECT_EQ(engine.AllowSave(), 0);
     cooling->dirty = true;
@@ -282,12 +280,12 @@ TEST_F(EngineTest, AllowSaveConsultsQuestionsAndCooling) {
     cooling->dirty = false;
 
     // A burn-in question is in no page list, yet it is a change to save.
-    engine.CMOS->Question(Host_Burn_in_Mode_Type_UQI).SetOption("Auto");
-    EXPECT_FALSE(engine.CMOS->IsDirty());
+    engine.CMOS().Question(Host_Burn_in_Mode_Type_UQI).SetOption("Auto");
+    EXPECT_FALSE(engine.CMOS().IsDirty());
     EXPECT_EQ(engine.AllowSave(), 1);
-    engine.CMOS->Question(Host_Burn_in_Mode_Type_UQI).SetOption("Disabled");
+    engine.CMOS().Question(Host_Burn_in_Mode_Type_UQI).SetOption("Disabled");
     EXPECT_EQ(engine.AllowSave(), 0);
-    engine.CMOS->Question(FSB_Frequency_MHz_UQI).QuestionGUIValue = 280;
+    engine.CMOS().Question(FSB_Frequency_MHz_UQI).QuestionGUIValue = 280;
     EXPECT_EQ(engine.AllowSave(), 1);
 }
 
@@ -295,7 +293,8 @@ TEST_F(EngineTest, ModelsAreBuiltInOrderAfterCMOS) {
     std::vector<std::string> order;
     EngineEnvironment env = Environment();
     env.models.cooling = [&](QMONEngine& e) {
-        EXPECT_NE(e.CMOS, nullptr);
+        // CMOS is there, with the stored values of its questions.
+        EXPECT_EQ(e.CMOS().Question(SDRAM_tCL_UQI).QuestionCMOSValue, 5u);
         order.push_back("cooling");
     };
     env.models.burn_in = [&](QMONEngine&) { order.push_back("burn-in"); };
@@ -322,11 +321,11 @@ TEST_F(EngineTest, MonitorChipDecidesOffsetModeAndTControl) {
         auto cooling = std::make_shared<FakeCooling>();
         cooling->chip = c.chip;
         EngineEnvironment env = Environment();
-        env.models.cooling = [&](QMONEngine& e) { e.AttachCooling(nullptr, cooling); };
+        env.models.cooling = [&](QMONEngine& e) { e.AttachCooling(*cooling); };
         QMONEngine engine(env);
-        EXPECT_EQ(engine.StraynType, c.chip);
-        EXPECT_EQ(engine.CpuTempIsOffset, c.offset) << c.chip << "/" << c.processor_info;
-        EXPECT_EQ(engine.tControl, c.tcontrol) << c.chip << "/" << c.processor_info;
+        EXPECT_EQ(engine.StraynType(), c.chip);
+        EXPECT_EQ(engine.CpuTempIsOffset(), c.offset) << c.chip << "/" << c.processor_info;
+        EXPECT_EQ(engine.platform().tControl, c.tcontrol) << c.chip << "/" << c.processor_info;
     }
 }
 

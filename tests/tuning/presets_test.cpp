@@ -74,8 +74,9 @@ protected:
         host.t_control = 70;
         host.cpu_temp_is_offset = offset != 0;
         cooling = test::MakeCooling(host, *registry, state);
-        presets = std::make_unique<Presets>(PresetsBoard{registry.get(), product, &offset, {}},
-                                            *cooling, *burn_in);
+        presets = std::make_unique<Presets>(
+            PresetsBoard{registry.get(), product, [this] { return offset != 0; }, {}}, *cooling,
+            *burn_in);
     }
 
     PresetFile File() const { return PresetFile::Parse(platform::ReadWholeFile(path)); }

@@ -104,6 +104,28 @@ public:
     std::vector<sysinfo::WmiItem> ExecQuery(const std::string&) override { return {}; }
 };
 
+// The firmware variable service's writes with a hook around each: `around` gets the write's
+// number (from 1) and the real write, and returns the status the caller sees; without a hook
+// the write is the library's.
+struct HookedWrites {
+    using Around = std::function<std::int32_t(int number, const std::function<std::int32_t()>&)>;
+    static inline SetVariableFn real = nullptr;
+    static inline int count = 0;
+    static inline Around around;
+
+    static std::int32_t Write(const std::uint16_t* name, const std::uint8_t* guid,
+                              std::uint32_t attributes, std::uint32_t size,
+                              const std::uint8_t* data) {
+        const auto write = [&] { return real(name, guid, attributes, size, data); };
+        return around ? around(++count, write) : write();
+    }
+    // Hooks the writes of the engine made last (MakeEngine clears the hook).
+    static void Install(Around hook) {
+        count = 0;
+        around = std::move(hook);
+    }
+};
+
 // Torvel and Quilm from the install directory; system facts from the board's profile.
 class BoardComponents : public ComponentProvider {
 public:
@@ -115,7 +137,12 @@ public:
     }
     std::optional<components::QuilmApi> LoadQuilm() override {
         libraries_.push_back(loader_.LoadQuilm());
-        return components::QuilmApi::Bind(libraries_.back());
+        std::optional<components::QuilmApi> quilm = components::QuilmApi::Bind(libraries_.back());
+        if (quilm) {
+            HookedWrites::real = quilm->SetVariable;
+            quilm->SetVariable = &HookedWrites::Write;
+        }
+        return quilm;
     }
     std::unique_ptr<sysinfo::SysInfo> CreateSysInfo() override {
         Root root(version_);
@@ -144,15 +171,30 @@ protected:
     }
     void TearDown() override { virtual_board_.reset(); }
 
-    std::unique_ptr<QMONEngine> MakeEngine() {
+    // The engine and the models built over it, kept the way start-up keeps them: the models
+    // go before the engine.
+    struct Built {
+        std::unique_ptr<QMONEngine> engine;
+        Models models;
+        QMONEngine* operator->() const { return engine.get(); }
+        QMONEngine& operator*() const { return *engine; }
+        void reset() {
+            models = {};
+            engine.reset();
+        }
+    };
+
+    Built MakeEngine() {
+        HookedWrites::Install({});
+        Built built;
         EngineEnvironment env;
         env.registry = registry_.get();
         const std::string version = board::Session(board_, false).profile().firmwareVersion;
         env.components = std::make_shared<BoardComponents>(*registry_, version);
         env.locale_name = "en_US";
-        env.models.cooling = cooling::BuildCooling;
-        AddTuningModels(env.models);
-        return std::make_unique<QMONEngine>(std::move(env));
+        AddModelBuilders(env.models, built.models);
+        built.engine = std::make_unique<QMONEngine>(std::move(env));
+        return built;
     }
 
     // The "Setup" block as the board's firmware holds it.
@@ -193,11 +235,11 @@ protected:
 };
 
 TEST_F(VirtualBoardTest, TheModelsComeUpOnTheBoard) {
-    std::unique_ptr<QMONEngine> engine = MakeEngine();
-    ASSERT_TRUE(engine->BurnIn);
-    ASSERT_TRUE(engine->Preset);
-    BurnIn& burn_in = *engine->BurnIn;
-    EXPECT_EQ(engine->ProductName, "KR77220W");
+    Built engine = MakeEngine();
+    ASSERT_TRUE(engine.models.burnIn);
+    ASSERT_TRUE(engine.models.presets);
+    BurnIn& burn_in = *engine.models.burnIn;
+    EXPECT_EQ(engine->identity().ProductName, "KR77220W");
     EXPECT_EQ(burn_in.GetBurnInStyle(), BURNIN_2_STYLE);
     EXPECT_EQ(burn_in.cmosClockSettings()[FSB_FREQUENCY], "266");
     EXPECT_EQ(burn_in.cmosClockSettings()[PCI_FREQUENCY], ""); // follows PCI Express here
@@ -257,32 +299,32 @@ TEST_F(VirtualBoardTest, SaveWritesTheChangesAndTheirCompanions) {
         virtual_board_->Recreate(c.profile);
         std::size_t tcl_offset = 0;
         {
-            std::unique_ptr<QMONEngine> probe = MakeEngine();
-            tcl_offset = probe->CMOS->Question(SDRAM_tCL_UQI).QuestionValueOffset;
+            Built probe = MakeEngine();
+            tcl_offset = probe->CMOS().Question(SDRAM_tCL_UQI).QuestionValueOffset;
         }
         StoreSetupByte(tcl_offset, 3); // the firmware holds tCL 3
-        std::unique_ptr<QMONEngine> engine = MakeEngine();
-        ASSERT_EQ(engine->CMOS->Question(SDRAM_tCL_UQI).QuestionCMOSValue, 3u);
+        Built engine = MakeEngine();
+        ASSERT_EQ(engine->CMOS().Question(SDRAM_tCL_UQI).QuestionCMOSValue, 3u);
         std::vector<std::uint8_t> expected = StoredSetup();
         for (const auto& [uqi, value] : c.expected) {
-            expected.at(engine->CMOS->Question(uqi).QuestionValueOffset) = value;
+            expected.at(engine->CMOS().Question(uqi).QuestionValueOffset) = value;
         }
-        c.change(*engine->CMOS);
+        c.change(engine->CMOS());
         engine->Save(c.kind);
         EXPECT_EQ(StoredSetup(), expected);
     }
 }
 
 TEST_F(VirtualBoardTest, SaveWritesTheFsbInTwoBytes) {
-    std::unique_ptr<QMONEngine> engine = MakeEngine();
-    CMOSQuestion& fsb = engine->CMOS->Question(FSB_Frequency_MHz_UQI);
+    Built engine = MakeEngine();
+    CMOSQuestion& fsb = engine->CMOS().Question(FSB_Frequency_MHz_UQI);
     ASSERT_EQ(fsb.QuestionCMOSValue, 266u);
     fsb.SetOption("280");
     engine->Save(STANDARD_SAVE);
     const std::vector<std::uint8_t> stored = StoredSetup();
     EXPECT_EQ(stored.at(fsb.QuestionValueOffset), 0x18);
     EXPECT_EQ(stored.at(fsb.QuestionValueOffset + 1u), 0x01);
-    auto at = [&](Uqi uqi) { return stored.at(engine->CMOS->Question(uqi).QuestionValueOffset); };
+    auto at = [&](Uqi uqi) { return stored.at(engine->CMOS().Question(uqi).QuestionValueOffset); };
     EXPECT_EQ(at(Do_you_wish_to_continue_CPU_BurnIn_UQI), 1);
     EXPECT_EQ(at(FSB_Frequency_Override_Auto_Manual_UQI), 1);
 }
@@ -296,8 +338,8 @@ TEST_F(VirtualBoardTest, TheResumeBitIsClearedBeforeTheBlockIsWritten) {
     };
     auto resume_bit = [&] { return virtual_board_->State().clock.resumeBit; };
 
-    std::unique_ptr<QMONEngine> engine = MakeEngine();
-    CMOSQuestion& voltage = engine->CMOS->Question(FSB_Voltage_Override_KR2_UQI);
+    Built engine = MakeEngine();
+    CMOSQuestion& voltage = engine->CMOS().Question(FSB_Voltage_Override_KR2_UQI);
     voltage.QuestionGUIValue = 2;
     set_resume_bit();
     virtual_board_->SetFaults("ClearResumeModeBit = 5\n");
@@ -318,8 +360,8 @@ TEST_F(VirtualBoardTest, TheResumeBitIsClearedBeforeTheBlockIsWritten) {
 }
 
 TEST_F(VirtualBoardTest, SavedSettingsHoldAfterTheRestart) {
-    std::unique_ptr<QMONEngine> engine = MakeEngine();
-    CMOSQuestion& tcl = engine->CMOS->Question(SDRAM_tCL_UQI);
+    Built engine = MakeEngine();
+    CMOSQuestion& tcl = engine->CMOS().Question(SDRAM_tCL_UQI);
     std::string new_text;
     std::uint32_t new_value = 0;
     for (const Choice& choice : tcl.ChoiceList) {
@@ -330,7 +372,7 @@ TEST_F(VirtualBoardTest, SavedSettingsHoldAfterTheRestart) {
     }
     ASSERT_FALSE(new_text.empty());
     tcl.SetOption(new_text);
-    cooling::Temp* zone = engine->Cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_2);
+    cooling::Temp* zone = engine.models.cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_2);
     ASSERT_NE(zone, nullptr);
     const std::int64_t new_low = zone->GetTempLow(TEMP_TYPE_ABSOLUTE).AsInteger() - 4;
     zone->SetTempLow(new_low, TEMP_TYPE_ABSOLUTE);
@@ -347,30 +389,31 @@ TEST_F(VirtualBoardTest, SavedSettingsHoldAfterTheRestart) {
     engine.reset();
     PowerOn();
 
-    std::unique_ptr<QMONEngine> again = MakeEngine();
-    const CMOSQuestion& stored = again->CMOS->Question(SDRAM_tCL_UQI);
+    Built again = MakeEngine();
+    const CMOSQuestion& stored = again->CMOS().Question(SDRAM_tCL_UQI);
     EXPECT_EQ(stored.QuestionCMOSValue, new_value);
     EXPECT_EQ(stored.GetCMOSOptionString(), new_text);
-    EXPECT_EQ(again->CMOS->Question(SDRAM_Control_UQI).QuestionCMOSValue, 2u);
-    EXPECT_EQ(again->CMOS->Question(Perf_Memory_Profile_UQI).QuestionCMOSValue, 2u);
-    EXPECT_EQ(again->Cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_2)
+    EXPECT_EQ(again->CMOS().Question(SDRAM_Control_UQI).QuestionCMOSValue, 2u);
+    EXPECT_EQ(again->CMOS().Question(Perf_Memory_Profile_UQI).QuestionCMOSValue, 2u);
+    EXPECT_EQ(again.models.cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_2)
                   ->GetTempLow(TEMP_TYPE_ABSOLUTE)
                   .AsInteger(),
               new_low);
-    EXPECT_NEAR(again->CMOS->GetCASLatency(), std::stod(new_text), 1e-9);
+    EXPECT_NEAR(again->CMOS().GetCASLatency(), std::stod(new_text), 1e-9);
 }
 
 TEST_F(VirtualBoardTest, APresetStoredAndAppliedOnTheBoard) {
-    std::unique_ptr<QMONEngine> engine = MakeEngine();
-    Presets& presets = *engine->Preset;
-    presets.InitPresetSettingsToConfig(engine->ChipsetNumber, engine->BoardFormFactor);
+    Built engine = MakeEngine();
+    Presets& presets = *engine.models.presets;
+    presets.InitPresetSettingsToConfig(engine->identity().ChipsetNumber,
+                                       engine->platform().BoardFormFactor);
     PresetFile file = PresetFile::Parse(platform::ReadWholeFile(preset_path_));
     EXPECT_EQ(file.Get("preset two", "temp2temprange"), "13.33");
 
     // Preset high moves every zone; the clock is in its default mode and burn-in is off, so
     // nothing needs a reboot.
     EXPECT_EQ(presets.LoadPreset(PRESET_HIGH_MODE_ID), std::make_pair(false, false));
-    cooling::Temp* zone_a = engine->Cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_2);
+    cooling::Temp* zone_a = engine.models.cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_2);
     EXPECT_EQ(zone_a->GetTempLow(TEMP_TYPE_ABSOLUTE).AsInteger(), 40);
     EXPECT_EQ(zone_a->GetTempAllOn(TEMP_TYPE_ABSOLUTE).AsInteger(), 55);
 
@@ -407,27 +450,6 @@ std::string FanAndZoneSettings(const BoardSnapshot& s) {
     return text;
 }
 
-// The engine's firmware variable service with a hook around each write: `around` gets the
-// write's number (from 1) and the real write, and returns the status the caller sees.
-struct HookedWrites {
-    using Around = std::function<std::int32_t(int number, const std::function<std::int32_t()>&)>;
-    static inline SetVariableFn real = nullptr;
-    static inline int count = 0;
-    static inline Around around;
-
-    static std::int32_t Write(const std::uint16_t* name, const std::uint8_t* guid,
-                              std::uint32_t attributes, std::uint32_t size,
-                              const std::uint8_t* data) {
-        return around(++count, [&] { return real(name, guid, attributes, size, data); });
-    }
-    static void Install(QMONEngine& engine, Around hook) {
-        real = engine.Quilm.SetVariable;
-        count = 0;
-        around = std::move(hook);
-        engine.Quilm.SetVariable = &Write;
-    }
-};
-
 // Every component call that the cooling, preset, burn-in and save paths make is failed in
 // turn; afterwards no fan runs slower or is newly held by hand, the firmware variables are
 // as they were or wholly new, and the operation reported the failure (the thermal guard,
@@ -449,14 +471,14 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
         return s;
     };
     // A change to save: a memory timing and the processor fan taken over by hand.
-    const auto dirty = [](QMONEngine& e) {
-        CMOSQuestion& tcl = e.CMOS->Question(SDRAM_tCL_UQI);
+    const auto dirty = [](Built& e) {
+        CMOSQuestion& tcl = e->CMOS().Question(SDRAM_tCL_UQI);
         for (const Choice& choice : tcl.ChoiceList) {
             if (choice.value != tcl.QuestionCMOSValue) {
                 tcl.QuestionGUIValue = choice.value;
             }
         }
-        e.Cooling->SetManualModeCpu(1);
+        e.models.cooling->SetManualModeCpu(1);
     };
     const auto both_manual_preset = [&] {
         PresetFile file = PresetFile::Parse(platform::ReadWholeFile(preset_path_));
@@ -468,25 +490,25 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
         file.Set("preset one", "fan4currentpwmduty%", "90");
         WriteConfigDataToFile(preset_path_, file);
     };
-    using Action = std::function<void(QMONEngine&)>;
-    const Action save = [](QMONEngine& e) { e.Save(STANDARD_SAVE); };
-    const Action cpu_manual = [](QMONEngine& e) { e.Cooling->SetManualModeCpu(1); };
-    const Action system_manual = [](QMONEngine& e) { e.Cooling->SetManualModeSystem(1); };
-    const Action apply_one = [](QMONEngine& e) { e.Preset->LoadPreset(PRESET_ONE_ID); };
-    const Action apply_high = [](QMONEngine& e) { e.Preset->LoadPreset(PRESET_HIGH_MODE_ID); };
-    const Action store_one = [](QMONEngine& e) { e.Preset->SavePresetToConfig(PRESET_ONE_ID); };
-    const Action snapshot_action = [](QMONEngine& e) { e.Cooling->SaveSnapshot(); };
-    const Action chassis_fans_off = [](QMONEngine& e) { e.Cooling->SetMinOff(0); };
-    const Action redetect = [](QMONEngine& e) { e.Cooling->SetFanRedetect(); };
+    using Action = std::function<void(Built&)>;
+    const Action save = [](Built& e) { e->Save(STANDARD_SAVE); };
+    const Action cpu_manual = [](Built& e) { e.models.cooling->SetManualModeCpu(1); };
+    const Action system_manual = [](Built& e) { e.models.cooling->SetManualModeSystem(1); };
+    const Action apply_one = [](Built& e) { e.models.presets->LoadPreset(PRESET_ONE_ID); };
+    const Action apply_high = [](Built& e) { e.models.presets->LoadPreset(PRESET_HIGH_MODE_ID); };
+    const Action store_one = [](Built& e) { e.models.presets->SavePresetToConfig(PRESET_ONE_ID); };
+    const Action snapshot_action = [](Built& e) { e.models.cooling->SaveSnapshot(); };
+    const Action chassis_fans_off = [](Built& e) { e.models.cooling->SetMinOff(0); };
+    const Action redetect = [](Built& e) { e.models.cooling->SetFanRedetect(); };
     // The thermal guard, with the processor fan held by hand, hands it back once.
-    const Action guard = [](QMONEngine& e) { EXPECT_EQ(e.Cooling->ThermalGuard().size(), 1u); };
-    const Action none = [](QMONEngine&) {};
+    const Action guard = [](Built& e) { EXPECT_EQ(e.models.cooling->ThermalGuard().size(), 1u); };
+    const Action none = [](Built&) {};
     // "Setup" is written, then the fan controller's sequence is refused.
-    const Action second_write_fails = [](QMONEngine& e) {
-        HookedWrites::Install(e, [](int number, const std::function<std::int32_t()>& write) {
+    const Action second_write_fails = [](Built& e) {
+        HookedWrites::Install([](int number, const std::function<std::int32_t()>& write) {
             return number == 2 ? 7 : write();
         });
-        e.Save(STANDARD_SAVE);
+        e->Save(STANDARD_SAVE);
     };
 
     const struct Case {
@@ -502,7 +524,7 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
         {"GetBmiBufferSize", "save", dirty, save, Variables::Unchanged, false},
         {"GetStrayn6BmiSequence", "save", dirty, save, Variables::Unchanged, false},
         {"SetVariable", "save", dirty, save, Variables::Unchanged, false},
-        {"RebootSystem", "save and reboot", dirty, [](QMONEngine& e) { e.SaveAndReboot(); },
+        {"RebootSystem", "save and reboot", dirty, [](Built& e) { e->SaveAndReboot(); },
          Variables::Written, false},
         {"GetCurrentPwmDuty", "processor fan to manual", none, cpu_manual, Variables::Unchanged,
          false},
@@ -545,19 +567,19 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
         if (c.manual_preset) {
             both_manual_preset();
         }
-        std::unique_ptr<QMONEngine> engine = MakeEngine();
-        c.prepare(*engine);
+        Built engine = MakeEngine();
+        c.prepare(engine);
         const BoardSnapshot before = snapshot();
         const std::string preset_before = platform::ReadWholeFile(preset_path_);
-        const auto snapshot_before = engine->Cooling->Snapshot();
+        const auto snapshot_before = engine.models.cooling->Snapshot();
 
         if (c.call != nullptr) {
             virtual_board_->SetFaults(std::string(c.call) + " = " + c.status + "\n");
         }
         if (c.throws) {
-            EXPECT_THROW(c.action(*engine), Error);
+            EXPECT_THROW(c.action(engine), Error);
         } else {
-            EXPECT_NO_THROW(c.action(*engine));
+            EXPECT_NO_THROW(c.action(engine));
         }
         virtual_board_->SetFaults("");
 
@@ -584,7 +606,7 @@ TEST_F(VirtualBoardTest, AFailedComponentCallLeavesFansAndFirmwareSafe) {
             EXPECT_FALSE(after.pendingReboot) << "the restart was refused";
         }
         EXPECT_EQ(platform::ReadWholeFile(preset_path_), preset_before);
-        EXPECT_EQ(engine->Cooling->Snapshot(), snapshot_before);
+        EXPECT_EQ(engine.models.cooling->Snapshot(), snapshot_before);
     }
 }
 
@@ -601,14 +623,14 @@ TEST_F(VirtualBoardTest, ASignalBetweenTheFirmwareWritesWaitsForTheSave) {
     for (const bool second_fails : {false, true}) {
         SCOPED_TRACE(second_fails ? "the second write fails" : "both writes succeed");
         virtual_board_->Recreate(board::kDefaultProfileName);
-        std::unique_ptr<QMONEngine> engine = MakeEngine();
-        CMOSQuestion& tcl = engine->CMOS->Question(SDRAM_tCL_UQI);
+        Built engine = MakeEngine();
+        CMOSQuestion& tcl = engine->CMOS().Question(SDRAM_tCL_UQI);
         for (const Choice& choice : tcl.ChoiceList) {
             if (choice.value != tcl.QuestionCMOSValue) {
                 tcl.QuestionGUIValue = choice.value;
             }
         }
-        engine->Cooling->SetManualModeSystem(1);
+        engine.models.cooling->SetManualModeSystem(1);
         const std::vector<std::uint8_t> setup = StoredSetup();
         const std::vector<std::uint8_t> bmi = variable(board::kBmiName, board::kBmiGuid);
 
@@ -616,7 +638,6 @@ TEST_F(VirtualBoardTest, ASignalBetweenTheFirmwareWritesWaitsForTheSave) {
             {
                 app::CatchExitSignals();
                 HookedWrites::Install(
-                    *engine,
                     [second_fails](int number, const std::function<std::int32_t()>& write) {
                         if (number == 2 && second_fails) {
                             return 7;
@@ -680,10 +701,10 @@ TEST_F(VirtualBoardTest, APresetWithABadValueChangesNothing) {
         file.Set("preset one", "systemfansmanualmode", "0");
         file.Set("preset one", cases[bad].key, cases[bad].value);
         WriteConfigDataToFile(preset_path_, file);
-        std::unique_ptr<QMONEngine> engine = MakeEngine();
+        Built engine = MakeEngine();
         const auto state = [&] { return virtual_board_->State(); };
         const board::BoardState before = state();
-        EXPECT_THROW(engine->Preset->LoadPreset(PRESET_ONE_ID), Error);
+        EXPECT_THROW(engine.models.presets->LoadPreset(PRESET_ONE_ID), Error);
         const board::BoardState after = state();
         for (std::size_t i = 0; i < after.fans.size(); ++i) {
             EXPECT_EQ(after.fans[i].manual, before.fans[i].manual) << i;
@@ -695,7 +716,7 @@ TEST_F(VirtualBoardTest, APresetWithABadValueChangesNothing) {
             EXPECT_EQ(after.zones[z].allOn, before.zones[z].allOn) << z;
             EXPECT_EQ(after.zones[z].range, before.zones[z].range) << z;
         }
-        EXPECT_FALSE(engine->Cooling->IsDirty());
+        EXPECT_FALSE(engine.models.cooling->IsDirty());
         EXPECT_EQ(engine->AllowSave(), 0);
     }
 }
@@ -708,17 +729,18 @@ TEST_F(VirtualBoardTest, StoringAndApplyingInFahrenheitGivesTheCelsiusLimits) {
         virtual_board_->Recreate(board::kDefaultProfileName);
         platform::WriteFileAtomically(preset_path_,
                                       platform::ReadWholeFile(QMON_SHIPPED_PRESET_FILE));
-        std::unique_ptr<QMONEngine> engine = MakeEngine();
-        engine->Cooling->SetCelsiusFlag(celsius ? 1 : 0);
+        Built engine = MakeEngine();
+        engine.models.cooling->SetCelsiusFlag(celsius ? 1 : 0);
         // An odd set of limits, stored as preset two and applied again after a change.
-        ASSERT_EQ(engine->Preset->LoadPreset(PRESET_HIGH_MODE_ID), std::make_pair(false, false));
-        cooling::Temp* zone_a = engine->Cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_2);
+        ASSERT_EQ(engine.models.presets->LoadPreset(PRESET_HIGH_MODE_ID),
+                  std::make_pair(false, false));
+        cooling::Temp* zone_a = engine.models.cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_2);
         zone_a->SetTempLowCelsius(41, TEMP_TYPE_ABSOLUTE);
         zone_a->SetTempAllOnCelsius(67, TEMP_TYPE_ABSOLUTE);
         const auto stored = virtual_board_->State().zones;
-        engine->Preset->SavePresetToConfig(PRESET_TWO_ID);
-        engine->Preset->LoadPreset(PRESET_LOW_MODE_ID);
-        engine->Preset->LoadPreset(PRESET_TWO_ID);
+        engine.models.presets->SavePresetToConfig(PRESET_TWO_ID);
+        engine.models.presets->LoadPreset(PRESET_LOW_MODE_ID);
+        engine.models.presets->LoadPreset(PRESET_TWO_ID);
         applied[celsius] = virtual_board_->State().zones;
         for (std::size_t z = 0; z < stored.size(); ++z) {
             EXPECT_EQ(applied[celsius][z].low, stored[z].low) << z;
@@ -733,12 +755,12 @@ TEST_F(VirtualBoardTest, StoringAndApplyingInFahrenheitGivesTheCelsiusLimits) {
 // controller cannot take brought to the nearest one it does.
 TEST_F(VirtualBoardTest, OffsetBoardsApplyAndStoreProcessorOffsetsUnchanged) {
     virtual_board_->Recreate("KS77240B");
-    std::unique_ptr<QMONEngine> engine = MakeEngine();
-    ASSERT_NE(engine->CpuTempIsOffset, 0);
+    Built engine = MakeEngine();
+    ASSERT_NE(engine->CpuTempIsOffset(), 0);
     for (const int preset :
          {PRESET_ONE_ID, PRESET_LOW_MODE_ID, PRESET_MEDIUM_MODE_ID, PRESET_HIGH_MODE_ID}) {
         SCOPED_TRACE(preset);
-        EXPECT_NO_THROW(engine->Preset->LoadPreset(preset));
+        EXPECT_NO_THROW(engine.models.presets->LoadPreset(preset));
     }
     // Preset high: low -20, range 20, all-on +3 (taken as 0).
     const board::ZoneState cpu = virtual_board_->State().zones[0];
@@ -746,8 +768,9 @@ TEST_F(VirtualBoardTest, OffsetBoardsApplyAndStoreProcessorOffsetsUnchanged) {
     EXPECT_DOUBLE_EQ(cpu.range, 20.0);
     EXPECT_EQ(cpu.allOn, 0);
 
-    engine->Cooling->FindTemp(cooling::SENSOR_TEMP_CPU)->SetTempLowCelsius(-12, TEMP_TYPE_OFFSET);
-    engine->Preset->SavePresetToConfig(PRESET_THREE_ID);
+    engine.models.cooling->FindTemp(cooling::SENSOR_TEMP_CPU)
+        ->SetTempLowCelsius(-12, TEMP_TYPE_OFFSET);
+    engine.models.presets->SavePresetToConfig(PRESET_THREE_ID);
     const PresetFile file = PresetFile::Parse(platform::ReadWholeFile(preset_path_));
     EXPECT_EQ(file.Get("preset three", "temp1templow"), "-12");
     EXPECT_EQ(file.Get("preset three", "temp1tempallon"), "0");
@@ -757,8 +780,8 @@ TEST_F(VirtualBoardTest, OffsetBoardsApplyAndStoreProcessorOffsetsUnchanged) {
 // A save that wrote the firmware and then failed leaves the firmware holding the new values;
 // a change set back afterwards must still reach it.
 TEST_F(VirtualBoardTest, AChangeUndoneAfterAPartlyFailedSaveReachesTheFirmware) {
-    std::unique_ptr<QMONEngine> engine = MakeEngine();
-    CMOSQuestion& tcl = engine->CMOS->Question(SDRAM_tCL_UQI);
+    Built engine = MakeEngine();
+    CMOSQuestion& tcl = engine->CMOS().Question(SDRAM_tCL_UQI);
     const std::uint32_t old_value = tcl.QuestionCMOSValue;
     std::uint32_t new_value = old_value;
     for (const Choice& choice : tcl.ChoiceList) {
@@ -768,7 +791,7 @@ TEST_F(VirtualBoardTest, AChangeUndoneAfterAPartlyFailedSaveReachesTheFirmware) 
     }
     ASSERT_NE(new_value, old_value);
     tcl.QuestionGUIValue = new_value;
-    engine->Cooling->SetManualModeSystem(1);
+    engine.models.cooling->SetManualModeSystem(1);
     // "Setup" and the fan controller's sequence are written, then the restart is refused.
     virtual_board_->SetFaults("RebootSystem = 7\n");
     EXPECT_THROW(engine->SaveAndReboot(), Error);
@@ -778,7 +801,7 @@ TEST_F(VirtualBoardTest, AChangeUndoneAfterAPartlyFailedSaveReachesTheFirmware) 
     // The user sets the timing back: the question is no longer changed against the start,
     // yet the firmware holds the other value, so there is something to save.
     tcl.QuestionGUIValue = old_value;
-    engine->Cooling->SetManualModeSystem(0);
+    engine.models.cooling->SetManualModeSystem(0);
     EXPECT_EQ(engine->AllowSave(), 1);
     engine->Save(STANDARD_SAVE);
     EXPECT_EQ(StoredSetup().at(tcl.QuestionValueOffset), old_value);
@@ -787,8 +810,8 @@ TEST_F(VirtualBoardTest, AChangeUndoneAfterAPartlyFailedSaveReachesTheFirmware) 
 // Burn-in off means the clock's defaults: nothing is applied at once and a clock running
 // free needs the restart.
 TEST_F(VirtualBoardTest, BurnInOffAppliesNoOverclock) {
-    std::unique_ptr<QMONEngine> engine = MakeEngine();
-    BurnIn& burn_in = *engine->BurnIn;
+    Built engine = MakeEngine();
+    BurnIn& burn_in = *engine.models.burnIn;
     EXPECT_THROW(burn_in.SetfsbQuestionValue("no such step"), Error);
     EXPECT_FALSE(burn_in.requestedClockMode().has_value()) << "an unknown label changed nothing";
     const double before = burn_in.GetBusFrequency(FSB_FREQUENCY);

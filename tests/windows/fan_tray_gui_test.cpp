@@ -42,7 +42,7 @@ using FanTrayTest = AppHarness;
 TEST_F(FanTrayTest, ModeButtonsSwitchTheControllerAndAnnounceIt) {
     Application& a = StartOk();
     windows::FanTray& tray = *a.fanTray();
-    cooling::Cooling& cooling = *a.engine().Cooling;
+    cooling::Cooling& cooling = *a.models().cooling;
     ASSERT_EQ(cooling.GetSystemFanMode(), 0);
     ASSERT_EQ(cooling.GetCpuFanMode(), 0);
     TrayMessages messages(a.engine());
@@ -81,7 +81,7 @@ TEST_F(FanTrayTest, DraggingAManualSliderSetsTheFanDutyOnTheBoard) {
          static_cast<int>(knob->y + knob->height / 2), -60);
     const std::uint8_t after = BoardFan(boardDir(), 0).manualDuty;
     EXPECT_LT(after, before);
-    EXPECT_EQ(a.engine().Cooling->FindFan(cooling::SENSOR_VFAN1)->GetCurrentPwmDutyPercent(),
+    EXPECT_EQ(a.models().cooling->FindFan(cooling::SENSOR_VFAN1)->GetCurrentPwmDutyPercent(),
               cooling::DutyPercentFromByte(after));
     // The processor fan's slider announces a change by hand.
     ASSERT_FALSE(messages.seen.empty());
@@ -99,7 +99,7 @@ TEST_F(FanTrayTest, AnAutomaticSliderCannotBeDragged) {
     Drag(*tray.canvas(), static_cast<int>(knob->x + knob->width / 2),
          static_cast<int>(knob->y + knob->height / 2), -60);
     EXPECT_EQ(BoardFan(boardDir(), 2).manualDuty, before);
-    EXPECT_EQ(a.engine().Cooling->GetSystemFanMode(), 0);
+    EXPECT_EQ(a.models().cooling->GetSystemFanMode(), 0);
 }
 
 TEST_F(FanTrayTest, SwitchingModeChangesTheSlidersLookAndWhetherTheyDrag) {
@@ -142,7 +142,7 @@ TEST_F(FanTrayTest, TheFanControlsShowTheFans) {
     windows::FanTray& tray = *a.fanTray();
     for (int i = 0; i < 4; ++i) {
         const auto& control = windows::FanTray::kControls[static_cast<std::size_t>(i)];
-        cooling::Fan* fan = a.engine().Cooling->FindFan(control.sensor);
+        cooling::Fan* fan = a.models().cooling->FindFan(control.sensor);
         ASSERT_NE(fan, nullptr) << control.name;
         EXPECT_TRUE(tray.present(i)) << control.name;
         ASSERT_TRUE(WaitFor([&] { return tray.control(i)->State().value.Real() > 0; }, 2000))
@@ -158,7 +158,7 @@ TEST_F(FanTrayTest, ABresselProcessorOnStrayn6eKeepsItsFanManual) {
     MakeBoard("DP75230A");
     Application& a = StartOk();
     windows::FanTray& tray = *a.fanTray();
-    cooling::Cooling& cooling = *a.engine().Cooling;
+    cooling::Cooling& cooling = *a.models().cooling;
     ASSERT_TRUE(tray.CpuFanForcedManual());
     EXPECT_EQ(cooling.GetCpuFanMode(), 1);
     EXPECT_EQ(tray.cpuSet()->activeButton(), tray.button("MANUAL_BUTTON"));
@@ -354,12 +354,12 @@ TEST_F(FanTrayTest, TheThermalGuardActsAsTheProcessorHeatsUp) {
         session.Commit();
     }
     ClickTag(*tray.canvas(), "MANUAL_BUTTON");
-    cooling::Fan* fan = a.engine().Cooling->FindFan(cooling::SENSOR_VFAN1);
+    cooling::Fan* fan = a.models().cooling->FindFan(cooling::SENSOR_VFAN1);
     ASSERT_NE(fan, nullptr);
     fan->SetCurrentPwmDutyPercent(0); // held at the controller's minimum
     ASSERT_EQ(BoardFan(boardDir(), 0).manual, 1);
     // A limit a few degrees above the processor zone's temperature now.
-    cooling::Temp* zone = a.engine().Cooling->FindTemp(cooling::SENSOR_TEMP_CPU);
+    cooling::Temp* zone = a.models().cooling->FindTemp(cooling::SENSOR_TEMP_CPU);
     ASSERT_NE(zone, nullptr);
     const double start = [&] {
         board::Session session(boardDir());
@@ -367,7 +367,7 @@ TEST_F(FanTrayTest, TheThermalGuardActsAsTheProcessorHeatsUp) {
         return session.state().zones[0].temperature;
     }();
     const int kind =
-        a.engine().CpuTempIsOffset != 0 ? cooling::TEMP_TYPE_OFFSET : cooling::TEMP_TYPE_ABSOLUTE;
+        a.engine().CpuTempIsOffset() != 0 ? cooling::TEMP_TYPE_OFFSET : cooling::TEMP_TYPE_ABSOLUTE;
     ASSERT_EQ(kind, cooling::TEMP_TYPE_ABSOLUTE) << "the default board reads absolute degrees";
     const int limit = static_cast<int>(start) + 4;
     zone->SetTempAllOnCelsius(limit, kind);

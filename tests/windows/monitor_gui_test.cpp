@@ -76,7 +76,7 @@ TEST_F(MonitorTest, TheGaugesShowTheBoardWithinOneUpdate) {
     auto* memory = dynamic_cast<ui::Gauge*>(WidgetTagged(a, "Monitor", "MEM_USAGE_GAUGE"));
     ASSERT_NE(memory, nullptr);
     EXPECT_GT(Value(memory), 0);
-    EXPECT_LT(Value(memory), static_cast<double>(a.engine().TotalPhys));
+    EXPECT_LT(Value(memory), static_cast<double>(a.engine().TotalPhys()));
     // Memory timings as the board's setup holds them (tCL 5, tRCD 5, tRP 5, tRAS 15).
     for (const auto& [key, expected] : {std::pair{"CL_STATUS", 5}, std::pair{"TRAS_STATUS", 15}}) {
         auto* status = dynamic_cast<ui::Gauge*>(WidgetTagged(a, "Monitor", key));
@@ -139,7 +139,7 @@ TEST_F(MonitorTest, FahrenheitChangesTheZoneRangeAndBack) {
     EXPECT_EQ(zone.ShownText(), *zone.State().valueString + " \u00B0C");
     a.engine().MessageHandler(DATA_CHANGE, engine::CELSIUS_FAHRENHEIT, 0);
     EXPECT_EQ(registry().GetDword(platform::kAppKey, "CelsiusFlag"), 0u);
-    EXPECT_FALSE(a.engine().Cooling->GetCelsiusFlag());
+    EXPECT_FALSE(a.models().cooling->GetCelsiusFlag());
     EXPECT_EQ(monitor.cpuGauge()->State().tempPoint.Real(), std::trunc(85 * 1.8 + 37));
     EXPECT_GT(Value(&zone), 60); // a room-warm zone in Fahrenheit
     for (const ui::Gauge* gauge :
@@ -205,8 +205,8 @@ TEST_F(MonitorTest, APresetWithoutRebootStaysMarkedUntilUnpreset) {
     EXPECT_EQ(monitor.activePreset(), high);
     EXPECT_EQ(high->currentstate(), ui::ButtonState::active);
     // Preset high moves zone A's low limit to the preset file's value.
-    EXPECT_EQ(a.engine()
-                  .Cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_2)
+    EXPECT_EQ(a.models()
+                  .cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_2)
                   ->GetTempLow(engine::TEMP_TYPE_ABSOLUTE)
                   .AsInteger(),
               40);
@@ -245,8 +245,8 @@ TEST_F(MonitorTest, ARebootPresetAnsweredNoChangesNothing) {
     EXPECT_EQ(monitor.activePreset(), monitor.presetButtons()[5]);
     EXPECT_EQ(monitor.presetButtons()[5]->currentstate(), ui::ButtonState::active);
     EXPECT_EQ(monitor.presetButtons()[2]->currentstate(), ui::ButtonState::normal);
-    EXPECT_FALSE(a.engine().BurnIn->requestedClockMode().has_value());
-    EXPECT_FALSE(a.engine().BurnIn->IsRebootRequired());
+    EXPECT_FALSE(a.models().burnIn->requestedClockMode().has_value());
+    EXPECT_FALSE(a.models().burnIn->IsRebootRequired());
     EXPECT_TRUE(exits.empty());
 }
 

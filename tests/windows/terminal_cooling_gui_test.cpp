@@ -53,7 +53,7 @@ void ChooseFahrenheit(Application& a) {
     ClickTag(*terminal.canvas(), "PREF_TAB");
     ASSERT_TRUE(SlideEnded(terminal));
     ClickTag(*terminal.canvas(), "PREF_FAHRENHEIT_BUTTON");
-    ASSERT_FALSE(a.engine().Cooling->GetCelsiusFlag());
+    ASSERT_FALSE(a.models().cooling->GetCelsiusFlag());
 }
 
 void Press(ui::TBox* box, bool up, int times) {
@@ -90,7 +90,7 @@ int AsShown(double celsius, bool fahrenheit, bool offset) {
 void ExpectBoxesShowTheBoardAndZonesHoldTogether(Application& a, const std::string& dir) {
     board::Session session(dir, false);
     const auto zones = session.state().zones;
-    const bool fahrenheit = !a.engine().Cooling->GetCelsiusFlag();
+    const bool fahrenheit = !a.models().cooling->GetCelsiusFlag();
     const TerminalCooling& cooling = a.terminal()->cooling();
     for (int z : {TerminalCooling::kZoneA, TerminalCooling::kZoneB, TerminalCooling::kZoneCpu}) {
         const TerminalCooling::Zone& zone = cooling.zone(z);
@@ -217,13 +217,13 @@ TEST_F(TerminalCoolingTest, TheLowBoxStopsWhereHighWouldPassAllFansOnOrTheMaximu
 TEST_F(TerminalCoolingTest, TickingChassisFansOffSwapsTheTextsAndMakesTheQuestionPending) {
     Application& a = StartOk();
     windows::Terminal& terminal = *a.terminal();
-    ASSERT_TRUE(a.engine().Cooling->GetMinOff());
+    ASSERT_TRUE(a.models().cooling->GetMinOff());
     OpenCooling(a);
     ClickTag(*terminal.canvas(), "ZONE_A_TAB_event");
     EXPECT_FALSE(ItemWithTag(*terminal.canvas(), "OFF_TEMP_STR"));
     ClickTag(*terminal.canvas(), "FAN_OFF_CHECK");
-    EXPECT_FALSE(a.engine().Cooling->GetMinOff());
-    EXPECT_EQ(a.engine().CMOS->Question(engine::Lowest_Fan_Speed_UQI).QuestionGUIValue.load(), 1u);
+    EXPECT_FALSE(a.models().cooling->GetMinOff());
+    EXPECT_EQ(a.engine().CMOS().Question(engine::Lowest_Fan_Speed_UQI).QuestionGUIValue.load(), 1u);
     ClickTag(*terminal.canvas(), "ZONE_A_TAB_event");
     const auto spinning = ItemWithTag(*terminal.canvas(), "OFF_TEMP_STR");
     ASSERT_TRUE(spinning);
@@ -231,8 +231,8 @@ TEST_F(TerminalCoolingTest, TickingChassisFansOffSwapsTheTextsAndMakesTheQuestio
     GrabForPeople(terminal, "terminal-zone-a-fans-off");
 
     ClickTag(*terminal.canvas(), "FAN_OFF_CHECK");
-    EXPECT_TRUE(a.engine().Cooling->GetMinOff());
-    EXPECT_EQ(a.engine().CMOS->Question(engine::Lowest_Fan_Speed_UQI).QuestionGUIValue.load(), 0u);
+    EXPECT_TRUE(a.models().cooling->GetMinOff());
+    EXPECT_EQ(a.engine().CMOS().Question(engine::Lowest_Fan_Speed_UQI).QuestionGUIValue.load(), 0u);
 }
 
 TEST_F(TerminalCoolingTest, FahrenheitGivesNewRangesAndConvertedValues) {
@@ -243,13 +243,13 @@ TEST_F(TerminalCoolingTest, FahrenheitGivesNewRangesAndConvertedValues) {
     ClickTag(*terminal.canvas(), "PREF_TAB");
     ASSERT_TRUE(SlideEnded(terminal));
     ClickTag(*terminal.canvas(), "PREF_FAHRENHEIT_BUTTON");
-    EXPECT_FALSE(a.engine().Cooling->GetCelsiusFlag());
+    EXPECT_FALSE(a.models().cooling->GetCelsiusFlag());
     EXPECT_EQ(zone.low->GetMinRange(), 32);
     EXPECT_EQ(zone.low->GetMaxRange(), 230);
     EXPECT_EQ(Shown(zone.low), lowCelsius * 9 / 5 + 32);
     // The processor zone (absolute kind here) reaches the processor's maximum in Fahrenheit.
     const TerminalCooling::Zone& cpu = terminal.cooling().zone(TerminalCooling::kZoneCpu);
-    const auto maximum = a.engine().Cooling->GetCpuMaxTemp();
+    const auto maximum = a.models().cooling->GetCpuMaxTemp();
     ASSERT_TRUE(maximum);
     EXPECT_EQ(cpu.low->GetMinRange(), 32);
     EXPECT_EQ(cpu.low->GetMaxRange(), static_cast<int>(maximum->AsDouble() * 1.8 + 32));

@@ -159,7 +159,7 @@ TEST_F(TerminalPresetsTest, APresetLoadedFromTheMainWindowReloadsTheZoneBoxes) {
 
 TEST_F(TerminalPresetsTest, ThePowerSteppingSwitchSetsThePendingValue) {
     Application& a = StartOk();
-    engine::CMOSQuestion& klov = a.engine().CMOS->Question(engine::KLOV_UQI);
+    engine::CMOSQuestion& klov = a.engine().CMOS().Question(engine::KLOV_UQI);
     const std::uint32_t first = klov.QuestionGUIValue;
     ui::Button& check = *a.terminal()->presets().powerSteppingCheck();
     EXPECT_EQ(check.currentstate() == ui::ButtonState::active, first == 0);
@@ -280,7 +280,7 @@ TEST_F(TerminalPresetsTest, GreyedClockBoxesComeBackLiveWithAPresetThatTurnsBurn
     const auto clock = boardClock();
     // Greyed as an update with burn-in off leaves them (on this free-running clock a preset
     // without burn-in waits for a reboot, so the update is sent here).
-    a.engine().BurnIn->DisableBurnIn();
+    a.models().burnIn->DisableBurnIn();
     a.engine().MessageHandler(engine::DATA_CHANGE, engine::PRESET);
     for (ui::CBox* box : boxes) {
         ASSERT_TRUE(box->IsGreyed());
@@ -295,7 +295,7 @@ TEST_F(TerminalPresetsTest, GreyedClockBoxesComeBackLiveWithAPresetThatTurnsBurn
     EditHighPreset(workDir(), true, pcieClock);
     ClickTag(*a.monitor()->canvas(), "PRESET_BURNIN_HIGH");
     NoErrorShown(dialogs);
-    ASSERT_TRUE(a.engine().BurnIn->IsBurnInEnabled());
+    ASSERT_TRUE(a.models().burnIn->IsBurnInEnabled());
     for (ui::CBox* box : boxes) {
         EXPECT_FALSE(Reachable(*box)) << "a control of a page not shown stays hidden";
     }
@@ -339,7 +339,7 @@ TEST_F(TerminalPresetsTest, OnAKR77220WAPresetWithBurnInOffUpdatesTheTerminalWit
     for (const auto& shown : dialogs.History()) {
         ADD_FAILURE() << shown.kind << ": " << shown.text;
     }
-    EXPECT_FALSE(a.engine().BurnIn->IsBurnInEnabled());
+    EXPECT_FALSE(a.models().burnIn->IsBurnInEnabled());
     // The clock boxes are greyed where they stand, out of the pointer's reach, their choices
     // and the board's clock untouched.
     for (int index : {tuning::FSB_FREQUENCY, tuning::PCIE_FREQUENCY}) {
@@ -373,7 +373,7 @@ TEST_F(TerminalPresetsTest, AUnitThatCannotBeStoredIsReportedAndNotShown) {
     ASSERT_FALSE(dialogs.History().empty());
     EXPECT_EQ(dialogs.History().back().kind, "error");
     EXPECT_EQ(registry().GetDword(platform::kAppKey, "CelsiusFlag"), 1u);
-    EXPECT_TRUE(a.engine().Cooling->GetCelsiusFlag());
+    EXPECT_TRUE(a.models().cooling->GetCelsiusFlag());
     EXPECT_EQ(terminal.cooling().unitSet()->active(), unitBefore);
     board::Session session(boardDir(), false);
     const board::ZoneState held =

@@ -106,7 +106,7 @@ TEST(TerminalReportLayout, SystemMemoryShowsTheTotalAndOnlyTwoDrivesAreListed) {
 TEST_F(TerminalReportsTest, TheReportPagesShowTheSystemInformation) {
     Application& a = StartOk();
     windows::Terminal& terminal = *a.terminal();
-    const sysinfo::SysInfoMap& info = a.engine().SysInfo->GetSysInfo();
+    const sysinfo::SysInfoMap& info = a.engine().SysInfo().GetSysInfo();
     ClickTag(*terminal.canvas(), "REPORT_TAB");
     ASSERT_TRUE(SlideEnded(terminal));
     const std::pair<const char*, const char*> reports[] = {{"SYSTEM_BUTTON", "SystemButton"},
@@ -122,12 +122,12 @@ TEST_F(TerminalReportsTest, TheReportPagesShowTheSystemInformation) {
     bool found = false;
     for (const auto& widget : a.objectManager().Objects("SystemButton")) {
         if (auto* text = dynamic_cast<ui::TextString*>(widget.get());
-            text != nullptr && text->Text() == std::to_string(a.engine().TotalPhys) + " MB") {
+            text != nullptr && text->Text() == std::to_string(a.engine().TotalPhys()) + " MB") {
             found = true;
         }
     }
     EXPECT_TRUE(found);
-    EXPECT_GT(a.engine().TotalPhys, 0u);
+    EXPECT_GT(a.engine().TotalPhys(), 0u);
     // Every BIOS field is on its page.
     ASSERT_TRUE(info.count("BIOS"));
     std::size_t fields = 0;
@@ -266,7 +266,7 @@ TEST_F(TerminalReportsTest, FourModulesFillTwoColumnsEachModuleOnce) {
           "module3 = DIMM 4 | BANK 3 | Kestrel Memory | KM2G667D2-5 | 0A1B2C40 | 512"}});
     Application& a = StartOk();
     windows::Terminal& terminal = *a.terminal();
-    EXPECT_EQ(a.engine().TotalPhys, 1024u + 1024u + 1024u + 512u);
+    EXPECT_EQ(a.engine().TotalPhys(), 1024u + 1024u + 1024u + 512u);
     ClickTag(*terminal.canvas(), "REPORT_TAB");
     ASSERT_TRUE(SlideEnded(terminal));
     ClickTag(*terminal.canvas(), "MEMORY_BUTTON_event");

@@ -33,7 +33,7 @@ using TerminalTuningTest = AppHarness;
 
 std::vector<Uqi> RowQuestions(Application& a, TuningPage page) {
     std::vector<Uqi> uqis;
-    const engine::CMOS& cmos = *a.engine().CMOS;
+    const engine::CMOS& cmos = a.engine().CMOS();
     for (const engine::CMOSQuestion* question : a.terminal()->tuning().rows(page).questions) {
         for (const auto& [uqi, owned] : cmos.QuestionDicts.UQIDict) {
             if (owned.get() == question) {
@@ -107,7 +107,7 @@ TEST_P(TerminalRowsTest, EachBoardShowsItsQuestionsAndTheModelWatchesOnlyThose) 
 
     // The model's dirtiness check follows exactly the questions with a row: every question
     // without one may differ from the firmware without making the settings dirty.
-    engine::CMOS& cmos = *a.engine().CMOS;
+    engine::CMOS& cmos = a.engine().CMOS();
     std::vector<Uqi> shown = c.cpu;
     shown.insert(shown.end(), c.memory.begin(), c.memory.end());
     shown.insert(shown.end(), c.bus.begin(), c.bus.end());
@@ -207,7 +207,7 @@ TEST_F(TerminalTuningTest, TheKR77220WReadoutShowsTheBoardsPciClock) {
 TEST_F(TerminalTuningTest, AMemoryChoiceSurvivesTheBusPageAndAMainTabSetsItBack) {
     Application& a = StartOk();
     windows::Terminal& terminal = *a.terminal();
-    engine::CMOSQuestion& tcl = a.engine().CMOS->Question(u::SDRAM_tCL_UQI);
+    engine::CMOSQuestion& tcl = a.engine().CMOS().Question(u::SDRAM_tCL_UQI);
     const std::uint32_t stored = tcl.QuestionGUIValue;
     ShowTunePage(a, "MEMORY_TAB");
     ui::CBox& box = *terminal.tuning().rows(TuningPage::Memory).combos.at(2);
@@ -235,7 +235,7 @@ TEST_F(TerminalTuningTest, SaveAndRebootWritesTheChoiceThatTheNextStartShows) {
     const std::uint32_t before = BoardSetupValue(boardDir(), u::SDRAM_tCL_UQI);
     const std::string chosen = OtherChoice(box);
     ASSERT_TRUE(ChooseInCombo(box, chosen));
-    const std::uint32_t value = first.engine().CMOS->Question(u::SDRAM_tCL_UQI).QuestionGUIValue;
+    const std::uint32_t value = first.engine().CMOS().Question(u::SDRAM_tCL_UQI).QuestionGUIValue;
     ASSERT_NE(value, before);
 
     dialogs.PushAnswer(true);
@@ -250,7 +250,7 @@ TEST_F(TerminalTuningTest, SaveAndRebootWritesTheChoiceThatTheNextStartShows) {
     PowerOn(boardDir());
     EXPECT_FALSE(BoardRebootPending(boardDir()));
     Application& second = StartOk();
-    EXPECT_EQ(second.engine().CMOS->Question(u::SDRAM_tCL_UQI).QuestionCMOSValue, value);
+    EXPECT_EQ(second.engine().CMOS().Question(u::SDRAM_tCL_UQI).QuestionCMOSValue, value);
     EXPECT_EQ(second.terminal()->tuning().rows(TuningPage::Memory).combos.at(2)->EntryText(),
               chosen);
 }
@@ -353,7 +353,7 @@ TEST_F(TerminalTuningTest, RestoreDefaultsRebootsOnlyWhenTheFirmwareDiffered) {
     EXPECT_TRUE(BoardRebootPending(boardDir()));
     // The memory page shows what was restored.
     EXPECT_EQ(terminal.tuning().rows(TuningPage::Memory).combos.at(2)->EntryText(),
-              a.engine().CMOS->Question(u::SDRAM_tCL_UQI).GetCurrentOptionString());
+              a.engine().CMOS().Question(u::SDRAM_tCL_UQI).GetCurrentOptionString());
 }
 
 TEST_F(TerminalTuningTest, ApplyNowSetsTheClockOfAFreeModeBoardAndARefusalTakesNoRollback) {
@@ -402,9 +402,9 @@ TEST_F(TerminalTuningTest, TheDefaultBusStepIsShownInTheUsersLanguage) {
     const std::string other = OtherChoice(fsb);
     ASSERT_NE(other, "Standard");
     ASSERT_TRUE(ChooseInCombo(fsb, other));
-    ASSERT_NE(a.engine().BurnIn->GetfsbQuestionValue(), "Default");
+    ASSERT_NE(a.models().burnIn->GetfsbQuestionValue(), "Default");
     ASSERT_TRUE(ChooseInCombo(fsb, "Standard"));
-    EXPECT_EQ(a.engine().BurnIn->GetfsbQuestionValue(), "Default");
+    EXPECT_EQ(a.models().burnIn->GetfsbQuestionValue(), "Default");
     for (const auto& shown : dialogs.History()) {
         EXPECT_NE(shown.kind, "error") << shown.text;
     }
