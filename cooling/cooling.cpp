@@ -91,19 +91,6 @@ std::string MinOffReadFailure() {
 
 } // namespace
 
-int FanControlMask(const std::string& chipset, std::uint32_t form_factor) {
-    if (chipset == "742") {
-        return PERNAVA_MASK;
-    }
-    if (chipset == "752") {
-        return form_factor == ATX_FORM_FACTOR ? DUMMERLY_MASK : OSTRAVEN_MASK;
-    }
-    if (chipset == "772") {
-        return form_factor == ATX_FORM_FACTOR ? GORSEMIRE_MASK : HASKETH_2_MASK;
-    }
-    return OSTRAVEN_MASK;
-}
-
 Cooling::Cooling(CoolingHost& host, const components::VornixApi& vornix, Sensors sensors,
                  platform::Registry& registry, platform::DynamicLibrary vornix_library)
     : host_(host), registry_(registry), vornix_library_(std::move(vornix_library)), vornix_(vornix),
@@ -181,7 +168,7 @@ std::vector<Fan*> Cooling::SystemFans() const {
 }
 
 int Cooling::GetFanControlMask() const {
-    return FanControlMask(host_.ChipsetNumber(), host_.BoardFormFactor());
+    return host_.ZoneBLocked() ? MASK_SENSOR_TEMP_ZONE_3 : 0;
 }
 
 void Cooling::SetSensorLockFlags() {

@@ -100,7 +100,7 @@ public:
     const Sensors& GetSensors() const { return sensors_; }
 
     // --- board locks
-    // The lock mask from the chipset number and form factor.
+    // The lock mask: zone B's bit on the boards whose traits lock it.
     int GetFanControlMask() const;
     // Sets Locked on fans and zones; ties locked fans to the always-on association and the
     // unlocked processor fan to the processor zone, unless the fan controller reports its
@@ -214,8 +214,5 @@ private:
 // The largest settings sequence the controller is believed to report; a larger size is taken
 // for a failed call.
 inline constexpr std::int32_t kMaxSettingsSequenceSize = 64 * 1024;
-
-// The lock mask of a board: zone 3 on chipset 742, on 752 ATX and on 772 boards.
-int FanControlMask(const std::string& chipset, std::uint32_t form_factor);
 
 } // namespace qmon::cooling

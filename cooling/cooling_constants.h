@@ -98,13 +98,6 @@ constexpr int LockMaskBit(std::int32_t sensor_id) {
     }
 }
 
-// Board lock masks.
-inline constexpr int OSTRAVEN_MASK = 0;
-inline constexpr int PERNAVA_MASK = MASK_SENSOR_TEMP_ZONE_3;
-inline constexpr int DUMMERLY_MASK = MASK_SENSOR_TEMP_ZONE_3;
-inline constexpr int HASKETH_2_MASK = MASK_SENSOR_TEMP_ZONE_3;
-inline constexpr int GORSEMIRE_MASK = MASK_SENSOR_TEMP_ZONE_3;
-
 // Board form factors as the firmware data records report them.
 inline constexpr std::uint32_t ATX_FORM_FACTOR = 0;
 inline constexpr std::uint32_t BTX_FORM_FACTOR = 1;

@@ -1,5 +1,5 @@
 #pragma once
-// What the cooling model needs from the engine: the board identity and the processor's
+// What the cooling model needs from the engine: the board's fan rules and the processor's
 // thermal facts, the fan-mode setup questions, the message bus and the firmware variable
 // service. The program passes the engine (EngineCoolingHost); tests pass a fake.
 
@@ -15,10 +15,8 @@ class CoolingHost {
 public:
     virtual ~CoolingHost() = default;
 
-    // Characters 2-4 of the firmware version ("772").
-    virtual std::string ChipsetNumber() const = 0;
-    // 0 ATX, 1 BTX.
-    virtual std::uint32_t BoardFormFactor() const = 0;
+    // The fan controller keeps zone B (SENSOR_TEMP_ZONE_3) to itself (engine::BoardTraits).
+    virtual bool ZoneBLocked() const = 0;
     // The processor's thermal control temperature in degrees Celsius; 0 when unknown.
     virtual std::int32_t TControl() const = 0;
     // True when the processor temperature is reported as an offset below tControl.

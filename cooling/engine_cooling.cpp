@@ -5,12 +5,8 @@
 
 namespace qmon::cooling {
 
-std::string EngineCoolingHost::ChipsetNumber() const {
-    return engine_.identity().ChipsetNumber;
-}
-
-std::uint32_t EngineCoolingHost::BoardFormFactor() const {
-    return engine_.platform().BoardFormFactor;
+bool EngineCoolingHost::ZoneBLocked() const {
+    return engine_.traits().zoneBLocked;
 }
 
 std::int32_t EngineCoolingHost::TControl() const {

@@ -14,15 +14,14 @@ class QMONEngine;
 
 namespace qmon::cooling {
 
-// The engine seen by the cooling model: board identity, tControl and the offset flag as
+// The engine seen by the cooling model: the board's traits, tControl and the offset flag as
 // the engine holds them at each call, the fan questions of CMOS, the message bus and the
 // firmware variable service.
 class EngineCoolingHost : public CoolingHost {
 public:
     explicit EngineCoolingHost(engine::QMONEngine& engine) : engine_(engine) {}
 
-    std::string ChipsetNumber() const override;
-    std::uint32_t BoardFormFactor() const override;
+    bool ZoneBLocked() const override;
     std::int32_t TControl() const override;
     bool CpuTempIsOffset() const override;
     std::optional<bool> SetQuestionGUIValue(engine::Uqi uqi, std::uint32_t value) override;

@@ -12,12 +12,18 @@
 
 namespace qmon::engine {
 
-enum class ChipsetFamily { kOther, k712, k772 };
+enum class ChipsetFamily { kOther, k712, k742, k752, k772 };
 enum class BoardProduct { kOther, kKR77210W, kKR77220W };
 enum class FormFactor { kAtx, kBtx };
 // How the processor's bus clock is set: not from here (the host board), as a frequency
 // from a list of steps, or as a percentage of the default.
 enum class ClockStyle { kNone, kFsbSteps, kFsbPercentage };
+// The zone the third system fan (the fan controller's second output) follows, or none where
+// the board has no such fan.
+enum class Fan3Zone { kZoneA, kZoneB, kNone };
+// The zone limits the first run writes into the presets: the table of the ATX or the BTX
+// boards, or none (the presets keep what the file has).
+enum class FirstRunTemps { kNone, kAtx, kBtx };
 
 struct BoardTraits {
     components::Board board = components::Board::kVirtual;
@@ -36,6 +42,12 @@ struct BoardTraits {
     // The board has a zone B (the 712 chipset has none); whether its sensor is there is the
     // cooling controller's to say.
     bool zoneBPresent = true;
+    // The fan controller keeps zone B's limits to itself (the 742 and 772 chipsets, and 752 in
+    // the ATX form factor): the zone shows its temperature alone.
+    bool zoneBLocked = false;
+    // Fans 1 and 2 follow zone A everywhere; fan 3 follows this zone.
+    Fan3Zone fan3Zone = Fan3Zone::kZoneB;
+    FirstRunTemps firstRunTemps = FirstRunTemps::kNone;
     // Setup questions and firmware variables can be read and saved (tuning, burn-in, presets,
     // Save and Reboot); false on the host board, which runs monitor-only.
     bool firmwareSetup = true;
@@ -49,11 +61,12 @@ struct BoardFacts {
     std::string productName;      // e.g. "KR77220W"
     std::string chipsetNumber;    // e.g. "772"
     std::string oemId;            // e.g. "73K"
-    std::uint32_t formFactor = 0; // 0 ATX, 1 BTX
+    std::uint32_t formFactor = 0; // 0 ATX, 1 BTX (other values: neither table of limits)
     bool fsbUsesPercentage = false;
     bool cpuTempIsOffset = false;
 };
 
+// Works out every trait; the only place that compares product names and chipset numbers.
 BoardTraits WorkOutBoardTraits(const BoardFacts& facts);
 
 } // namespace qmon::engine

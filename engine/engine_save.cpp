@@ -14,7 +14,7 @@ void QMONEngine::Save(int kind) {
     target.QuestionValueList = &questionValueList_;
     target.QuestionValueSize = questionValueSize_;
     target.SetupAccess = &setupAccess_;
-    target.ProductName = identity_.ProductName;
+    target.product = traits_.product;
     target.Quilm = quilm_;
     target.burn_in = burn_in_model();
     target.cooling = cooling_model();

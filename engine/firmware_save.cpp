@@ -14,7 +14,6 @@ namespace {
 
 constexpr const char* kSetupWriteError =
     "Not able to obtain Larkmoor QMON Data information from the Torvel DLL";
-constexpr const char* kKR77220W = "KR77220W";
 
 bool Changed(const FirmwareSaveTarget& target, Uqi uqi) {
     return target.question(uqi).IsDirty();
@@ -56,7 +55,7 @@ void CopyChangedValues(const FirmwareSaveTarget& target, std::vector<std::uint32
 // Applies the companion rules; returns whether the clock's resume-mode bit must be cleared
 // before the block is written.
 bool ApplyCompanionRules(const FirmwareSaveTarget& target, std::vector<std::uint32_t>& block) {
-    const bool kr77220w = target.ProductName == kKR77220W;
+    const bool kr77220w = target.product == BoardProduct::kKR77220W;
     // Memory: the firmware honours hand-set timings only with manual memory control.
     if (AnyChanged(target, {SDRAM_tRASmin_UQI, SDRAM_tCL_UQI, SDRAM_tRCD_UQI, SDRAM_tRP_UQI,
                             Memory_Frequency_UQI}) ||

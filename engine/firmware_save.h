@@ -5,6 +5,7 @@
 // controller writes its own firmware data.
 
 #include "components/component_apis.h"
+#include "engine/board_traits.h"
 #include "engine/cmos_question.h"
 #include "engine/engine_constants.h"
 #include "engine/firmware_variables.h"
@@ -28,7 +29,7 @@ struct FirmwareSaveTarget {
     std::uint32_t QuestionValueSize = 0;
     // The buffers kept from the read of "Setup": name, GUID, attributes and size.
     const SetupVariableAccess* SetupAccess = nullptr;
-    std::string ProductName;
+    BoardProduct product = BoardProduct::kOther;
     components::QuilmApi Quilm;
     BurnInModel* burn_in = nullptr;  // clears the clock's resume-mode bit
     CoolingModel* cooling = nullptr; // writes the fan controller's data when it changed

@@ -125,17 +125,20 @@ QMONEngine::QMONEngine(EngineEnvironment environment) {
         ReadSetupBlock();
     }
     IdentifyBoard();
-    CreateModels(environment.models, firmwareSetup);
-    if (firmwareSetup) {
-        ApplyMonitorChip(); // the board maker's monitor chips only
-    }
+    // The models read the traits while they are built; the monitor chip, known once the
+    // cooling controller is, decides the offset flag.
     traits_ = WorkOutBoardTraits({.board = board_,
                                   .productName = identity_.ProductName,
                                   .chipsetNumber = identity_.ChipsetNumber,
                                   .oemId = identity_.OEMID,
                                   .formFactor = platform_.BoardFormFactor,
                                   .fsbUsesPercentage = platform_.FsbUsesPercentage != 0,
-                                  .cpuTempIsOffset = cpuTempIsOffset_ != 0});
+                                  .cpuTempIsOffset = false});
+    CreateModels(environment.models, firmwareSetup);
+    if (firmwareSetup) {
+        ApplyMonitorChip(); // the board maker's monitor chips only
+    }
+    traits_.offsetTemperatures = cpuTempIsOffset_ != 0;
 }
 
 QMONEngine::~QMONEngine() = default;

@@ -2,8 +2,8 @@
 // The engine: the one application-wide object through which the windows reach the firmware
 // and the hardware. Its construction loads the setup-question store and the firmware
 // variable service, reads the platform data records and the setup value block, identifies
-// the board, sums the installed memory and creates the models. It also carries the message
-// bus and the first-run flag.
+// the board, sums the installed memory and has the program's builders create the models above
+// it. It also carries the message bus and the first-run flag.
 
 #include "components/board_choice.h"
 #include "components/component_apis.h"
@@ -66,7 +66,7 @@ std::uint64_t TotalMemoryMB(const sysinfo::SysInfoMap& info);
 class QMONEngine {
 public:
     // Loads the components, reads the platform data and the setup block, identifies the
-    // board, creates the models and applies the monitor chip. On a board without firmware
+    // board, has the models built and applies the monitor chip. On a board without firmware
     // setup (traits().firmwareSetup false) there is no setup-question store or firmware
     // variable service to load or read: CMOS has no questions and only the cooling model is
     // created. Throws qmon::Error on any
@@ -118,7 +118,8 @@ public:
     ComponentProvider& components() const { return *components_; }
     // The board the components are loaded for.
     components::Board board() const { return board_; }
-    // What the rules need to know about the board, worked out at the end of construction.
+    // What the rules need to know about the board, worked out once the board is identified,
+    // before the models are built (the offset flag once the monitor chip is known).
     const BoardTraits& traits() const { return traits_; }
     // The locale that chose the language of the firmware texts.
     const std::string& locale_name() const { return locale_name_; }

@@ -36,7 +36,7 @@ BurnInBoard BoardFromEngine(engine::QMONEngine& engine, engine::CMOS& cmos) {
     board.pcieFrequencySSDList = engine.platform().pcieFrequencySSDList;
     board.FsbUsesPercentage = engine.platform().FsbUsesPercentage;
     board.CPU_Multiplier = engine.platform().CPU_Multiplier;
-    board.ProductName = engine.identity().ProductName;
+    board.product = engine.traits().product;
     board.question = [&cmos](engine::Uqi id) -> CMOSQuestion& { return cmos.Question(id); };
     return board;
 }
@@ -229,7 +229,7 @@ void BurnIn::MatchTheRunningClock() {
     cmosClockSettings_[PCIE_FREQUENCY] =
         bus_text(board_.pcieFrequencySSDList, uqi::PCI_Express_Burn_in_Mode_UQI,
                  running[PCIE_FREQUENCY], "PCI Express");
-    if (board_.ProductName == kKR77220W) {
+    if (board_.product == engine::BoardProduct::kKR77220W) {
         cmosClockSettings_[PCI_FREQUENCY] = "";
     } else {
         cmosClockSettings_[PCI_FREQUENCY] = bus_text(
@@ -439,7 +439,7 @@ int BurnIn::ApplyNow() {
     FrequencyTriple chosen{};
     chosen[FSB_FREQUENCY] = fsb_steps[fsb_index].frequency;
     chosen[PCIE_FREQUENCY] = pcie_steps[pcie_index].frequency;
-    if (board_.ProductName == kKR77220W) {
+    if (board_.product == engine::BoardProduct::kKR77220W) {
         // The PCI clock follows the PCI Express choice.
         std::optional<std::size_t> position;
         for (std::size_t i = 0; i < pcie_steps.size(); ++i) {
@@ -512,7 +512,7 @@ double BurnIn::GetMemoryFrequency() const {
     }
     const double current_fsb = GetBusFrequency(FSB_FREQUENCY) / 4;
     double base_fsb = 0;
-    if (board_.ProductName == kKR77220W) {
+    if (board_.product == engine::BoardProduct::kKR77220W) {
         const std::string fsb_text =
             Question(uqi::FSB_Frequency_Override_KR2_UQI).GetCMOSOptionString();
         if (fsb_text == "Default") {

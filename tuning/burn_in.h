@@ -11,6 +11,7 @@
 // several threads.
 
 #include "components/component_apis.h"
+#include "engine/board_traits.h"
 #include "engine/cmos_question.h"
 #include "engine/models.h"
 #include "engine/platform_data_records.h"
@@ -47,9 +48,6 @@ inline constexpr int PCI_FREQUENCY = 2;
 inline constexpr int DEFAULT_VALUE = 0;
 inline constexpr const char* CLOCK_DLL = "clock";
 
-// The board whose PCI clock follows the PCI Express choice.
-inline constexpr const char* kKR77220W = "KR77220W";
-
 // (FSB, PCI Express, PCI) in MHz.
 using FrequencyTriple = std::array<double, 3>;
 
@@ -59,15 +57,15 @@ using ClockQuestion = std::tuple<int, std::string, std::vector<std::string>>;
 using ClockConfiguration = std::vector<std::pair<int, std::vector<ClockQuestion>>>;
 
 // What the burn-in model reads from the engine: the step lists of the platform data
-// records, whether FSB steps are percentages, the multiplier, the product name and the setup
-// questions.
+// records, whether FSB steps are percentages, the multiplier, the product (on KR77220W the
+// PCI clock follows the PCI Express choice) and the setup questions.
 struct BurnInBoard {
     std::vector<engine::FsbStep> fsbFrequencySSDList;
     std::vector<engine::BusStep> pciFrequencySSDList;
     std::vector<engine::BusStep> pcieFrequencySSDList;
     int FsbUsesPercentage = 0;
     std::uint32_t CPU_Multiplier = 16;
-    std::string ProductName;
+    engine::BoardProduct product = engine::BoardProduct::kOther;
     // The setup question of a UQI; throws when there is none.
     std::function<engine::CMOSQuestion&(engine::Uqi)> question;
 };

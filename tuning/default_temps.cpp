@@ -53,15 +53,14 @@ const DefaultTempTable& DefaultTemps742and752BTX() {
     return table;
 }
 
-const DefaultTempTable* DefaultTempsFor(const std::string& chipset, std::uint32_t form_factor) {
-    if (chipset != "742" && chipset != "752" && chipset != "772") {
-        return nullptr;
-    }
-    if (form_factor == 0) {
+const DefaultTempTable* DefaultTempsFor(engine::FirstRunTemps temps) {
+    switch (temps) {
+    case engine::FirstRunTemps::kAtx:
         return &DefaultTemps742and752ATX();
-    }
-    if (form_factor == 1) {
+    case engine::FirstRunTemps::kBtx:
         return &DefaultTemps742and752BTX();
+    case engine::FirstRunTemps::kNone:
+        break;
     }
     return nullptr;
 }

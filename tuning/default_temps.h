@@ -4,6 +4,7 @@
 // boards.
 
 #include "cooling/number.h"
+#include "engine/board_traits.h"
 
 #include <map>
 #include <optional>
@@ -17,7 +18,7 @@ using DefaultTempTable = std::map<std::string, cooling::Number>;
 const DefaultTempTable& DefaultTemps742and752ATX();
 const DefaultTempTable& DefaultTemps742and752BTX();
 
-// The table for a chipset and form factor (0 ATX, 1 BTX); absent for other boards.
-const DefaultTempTable* DefaultTempsFor(const std::string& chipset, std::uint32_t form_factor);
+// The table the board's traits name; absent for the other boards.
+const DefaultTempTable* DefaultTempsFor(engine::FirstRunTemps temps);
 
 } // namespace qmon::tuning

@@ -80,7 +80,7 @@ void WriteConfigDataToFile(const std::string& path, const PresetFile& file) {
 Presets::Presets(engine::QMONEngine& engine, cooling::Cooling& cooling, BurnIn& burn_in,
                  engine::CMOS& /*cmos*/)
     : Presets(
-          PresetsBoard{&engine.registry(), engine.identity().ProductName,
+          PresetsBoard{&engine.registry(), engine.traits().product,
                        [&engine] { return engine.CpuTempIsOffset() != 0; },
                        [](const std::string& text) { platform::WriteLogLine(kProgramLog, text); }},
           cooling, burn_in) {}
@@ -90,7 +90,7 @@ Presets::Presets(PresetsBoard board, cooling::Cooling& cooling, BurnIn& burn_in)
       burn_in_style_(burn_in.GetBurnInStyle()) {}
 
 bool Presets::IsKR77220W() const {
-    return board_.ProductName == kKR77220W;
+    return board_.product == engine::BoardProduct::kKR77220W;
 }
 
 bool Presets::CpuTempIsOffset() const {
@@ -581,10 +581,10 @@ void Presets::SaveBurnInInfoToConfig(PresetFile& file, const std::string& sectio
     file.Set(section, "bimode", burn_in_.IsBurnInEnabled() ? "1" : "0");
 }
 
-void Presets::InitPresetSettingsToConfig(const std::string& chipset, std::uint32_t form_factor) {
+void Presets::InitPresetSettingsToConfig(engine::FirstRunTemps temps) {
     GetDataFromRegistry();
     PresetFile file = PresetFile::ReadOrEmpty(config_file_);
-    const DefaultTempTable* table = DefaultTempsFor(chipset, form_factor);
+    const DefaultTempTable* table = DefaultTempsFor(temps);
     if (table == nullptr) {
         return; // no first-run temperatures for this board: the file stays as it is
     }

@@ -66,7 +66,7 @@ private:
 // What the presets read from the engine.
 struct PresetsBoard {
     platform::Registry* registry = nullptr; // "ConfigFile", "InstallDir"
-    std::string ProductName;
+    engine::BoardProduct product = engine::BoardProduct::kOther;
     // The engine's flag; it is decided after the models are built, so it is read at use.
     std::function<bool()> CpuTempIsOffset; // false when empty
     // Where a note about a value adjusted on the way goes (the program's error log);
@@ -106,7 +106,7 @@ public:
     // First run: the temperature keys of all six presets from the table of the chipset and
     // form factor (0 ATX, 1 BTX); other boards leave the file unchanged, and so does a file
     // that is missing (a section the file lacks is skipped).
-    void InitPresetSettingsToConfig(const std::string& chipset, std::uint32_t form_factor);
+    void InitPresetSettingsToConfig(engine::FirstRunTemps temps);
 
     // The steps, also used by the windows.
     void GetDataFromRegistry();

@@ -43,8 +43,6 @@ inline constexpr const char* REG_PREF_TOOL_TIPS_FLAG = "TOOLTIPSFLAG";
 inline constexpr int PRESET_MIN_RANGE = 1;
 inline constexpr int PRESET_MAX_RANGE = 3;
 inline constexpr int DEFAULTS_SAVE = 0;
-inline constexpr int ATX_FORM_FACTOR = 0;
-inline constexpr int BTX_FORM_FACTOR = 1;
 
 class Terminal : public ui::TrayWindow {
 public:

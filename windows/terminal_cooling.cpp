@@ -29,19 +29,11 @@ constexpr std::array<NumberedFan, 3> kSystemFans = {
 
 } // namespace
 
-std::pair<std::string, std::string> ZoneFanLists(const std::string& chipset,
-                                                 std::uint32_t formFactor,
+std::pair<std::string, std::string> ZoneFanLists(engine::Fan3Zone fan3Zone,
                                                  const std::function<bool(std::int32_t)>& present) {
-    // Fans 1 and 2 follow zone A on every board. Fan 3 follows zone A on the boards whose
-    // zone B is locked (chipset 742, and 752 and 772 in the ATX form factor) and zone B on the
-    // others, except chipset 772 in other form factors, whose boards have no fan 3.
-    const bool atx = formFactor == ATX_FORM_FACTOR;
-    char fan3 = 'B';
-    if (chipset == "742" || ((chipset == "752" || chipset == "772") && atx)) {
-        fan3 = 'A';
-    } else if (chipset == "772") {
-        fan3 = '-';
-    }
+    const char fan3 = fan3Zone == engine::Fan3Zone::kZoneA   ? 'A'
+                      : fan3Zone == engine::Fan3Zone::kZoneB ? 'B'
+                                                             : '-';
     std::string zoneA;
     std::string zoneB;
     for (const NumberedFan& fan : kSystemFans) {
@@ -288,9 +280,10 @@ void TerminalCooling::AddZoneTexts(int index, ui::Page& page, bool offset) {
             text("OFF_TEMP_STR", _("As temperature exceeds Low Temp fans\nwill start spinning"));
         page.AddObject(cooling.GetMinOff() ? zone.slowText : zone.offText);
     }
-    const auto [fansA, fansB] = ZoneFanLists(
-        engine.identity().ChipsetNumber, engine.platform().BoardFormFactor,
-        [&cooling](std::int32_t sensor) { return cooling.FindFan(sensor) != nullptr; });
+    const auto [fansA, fansB] =
+        ZoneFanLists(engine.traits().fan3Zone, [&cooling](std::int32_t sensor) {
+            return cooling.FindFan(sensor) != nullptr;
+        });
     if (cpu) {
         page.AddObject(text("CPU_ZONE_CONTROL_STR", _("Fan controlled by CPU Zone:")));
         page.AddObject(text("CPU_FAN_STR", _("CPU")));

@@ -6,6 +6,7 @@
 // tray changes fan modes, and the rollback points of the cooling controls.
 
 #include "cooling/number.h"
+#include "engine/board_traits.h"
 #include "ui/button.h"
 #include "ui/controls.h"
 #include "ui/page.h"
@@ -26,11 +27,10 @@ namespace qmon::windows {
 
 class Terminal;
 
-// The fan lists of zones A and B by chipset and form factor: the system fans (as the screens
-// number them) that `present` (given a fan's sensor) says the board has, each under the zone
-// whose temperature drives it; " " for a zone that drives none.
-std::pair<std::string, std::string> ZoneFanLists(const std::string& chipset,
-                                                 std::uint32_t formFactor,
+// The fan lists of zones A and B: the system fans (as the screens number them) that `present`
+// (given a fan's sensor) says the board has, each under the zone whose temperature drives it
+// (fans 1 and 2 zone A, fan 3 `fan3Zone`); " " for a zone that drives none.
+std::pair<std::string, std::string> ZoneFanLists(engine::Fan3Zone fan3Zone,
                                                  const std::function<bool(std::int32_t)>& present);
 
 class TerminalCooling {

@@ -184,8 +184,7 @@ void TerminalPresets::InitPresetSettings() {
     if (!std::filesystem::exists(file)) {
         return;
     }
-    terminal_.models().presets->InitPresetSettingsToConfig(engine.identity().ChipsetNumber,
-                                                           engine.platform().BoardFormFactor);
+    terminal_.models().presets->InitPresetSettingsToConfig(engine.traits().firstRunTemps);
     engine.ClearInitialRunFlag();
 }
 

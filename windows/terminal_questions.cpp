@@ -6,9 +6,6 @@ namespace qmon::windows {
 
 namespace {
 
-constexpr const char* kKR77220W = "KR77220W";
-constexpr const char* kKR77210W = "KR77210W";
-
 std::vector<engine::Uqi> First(const std::vector<engine::Uqi>& list, std::size_t count,
                                const char* name) {
     if (list.size() < count) {
@@ -28,10 +25,10 @@ void Need(const std::vector<engine::Uqi>& list, std::size_t count, const char* n
 TuningRows ChooseTuningRows(const TuningBoard& board, std::vector<engine::Uqi>& cpuList,
                             std::vector<engine::Uqi>& memoryList,
                             std::vector<engine::Uqi>& busList) {
-    const bool kr2 = board.ProductName == kKR77220W;
-    const bool chipset772 = board.ChipsetNumber == "772";
-    const bool oem73k = chipset772 && board.OEMID == "73K";
-    const bool otherOem772 = chipset772 && board.OEMID != "73K";
+    const bool kr2 = board.product == engine::BoardProduct::kKR77220W;
+    const bool chipset772 = board.chipset == engine::ChipsetFamily::k772;
+    const bool oem73k = chipset772 && board.makerBuild772;
+    const bool otherOem772 = chipset772 && !board.makerBuild772;
     TuningRows rows;
 
     // Processor page.
@@ -62,7 +59,7 @@ TuningRows ChooseTuningRows(const TuningBoard& board, std::vector<engine::Uqi>& 
 
     // Bus page.
     if (oem73k) {
-        if (board.ProductName == kKR77210W && !board.unconstrained) {
+        if (board.product == engine::BoardProduct::kKR77210W && !board.unconstrained) {
             rows.bus = {};
         } else if (kr2) {
             Need(busList, 5, "bus");

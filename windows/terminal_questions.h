@@ -3,6 +3,7 @@
 // board. On "KR77220W" the board's own questions replace entries of the setup model's
 // shared lists, so that the model's dirtiness check walks what this board shows.
 
+#include "engine/board_traits.h"
 #include "engine/uqi.h"
 
 #include <string>
@@ -12,9 +13,9 @@ namespace qmon::windows {
 
 // The board facts that decide the rows.
 struct TuningBoard {
-    std::string ProductName;
-    std::string ChipsetNumber;
-    std::string OEMID;
+    engine::BoardProduct product = engine::BoardProduct::kOther;
+    engine::ChipsetFamily chipset = engine::ChipsetFamily::kOther;
+    bool makerBuild772 = false; // the "73K" firmware of the 772 chipset
     bool unconstrained = false;
     bool unlocked = false;
 };

@@ -88,9 +88,9 @@ void TerminalTuning::BuildQuestionPages() {
     engine::QMONEngine& engine = terminal_.engine();
     engine::CMOS& cmos = engine.CMOS();
     TuningBoard board;
-    board.ProductName = engine.identity().ProductName;
-    board.ChipsetNumber = engine.identity().ChipsetNumber;
-    board.OEMID = engine.identity().OEMID;
+    board.product = engine.traits().product;
+    board.chipset = engine.traits().chipset;
+    board.makerBuild772 = engine.traits().makerBuild772;
     board.unconstrained = engine.platform().ProcessorInfoUnconstrained != 0;
     board.unlocked = engine.platform().ProcessorInfoUnlocked != 0;
     const TuningRows chosen = ChooseTuningRows(board, cmos.QMON_CPU_UQIList,

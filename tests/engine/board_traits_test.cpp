@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace qmon::engine {
 namespace {
 
@@ -57,6 +59,41 @@ TEST(BoardTraits, WorkedOutFromTheFirmwareIdentityAndTheBoardKind) {
     EXPECT_EQ(t.formFactor, FormFactor::kBtx);
     EXPECT_EQ(t.clockStyle, ClockStyle::kFsbPercentage);
     EXPECT_TRUE(t.offsetTemperatures);
+}
+
+TEST(BoardTraits, FanRulesFollowTheChipsetAndTheFormFactor) {
+    struct Case {
+        Board board;
+        const char* chipset;
+        std::uint32_t formFactor;
+        bool zoneBLocked;
+        Fan3Zone fan3;
+        FirstRunTemps temps;
+    };
+    const Case cases[] = {
+        {Board::kVirtual, "742", 0, true, Fan3Zone::kZoneA, FirstRunTemps::kAtx},
+        {Board::kVirtual, "742", 1, true, Fan3Zone::kZoneA, FirstRunTemps::kBtx},
+        {Board::kVirtual, "752", 0, true, Fan3Zone::kZoneA, FirstRunTemps::kAtx},
+        {Board::kVirtual, "752", 1, false, Fan3Zone::kZoneB, FirstRunTemps::kBtx},
+        {Board::kVirtual, "772", 0, true, Fan3Zone::kZoneA, FirstRunTemps::kAtx},
+        {Board::kVirtual, "772", 1, true, Fan3Zone::kNone, FirstRunTemps::kBtx},
+        {Board::kVirtual, "772", 2, true, Fan3Zone::kNone, FirstRunTemps::kNone},
+        {Board::kVirtual, "712", 0, false, Fan3Zone::kZoneB, FirstRunTemps::kNone},
+        {Board::kVirtual, "77", 0, false, Fan3Zone::kZoneB, FirstRunTemps::kNone},
+        {Board::kHost, "742", 0, false, Fan3Zone::kZoneB, FirstRunTemps::kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chipset) + " form factor " + std::to_string(c.formFactor) +
+                     (c.board == Board::kHost ? " host" : ""));
+        BoardFacts facts;
+        facts.board = c.board;
+        facts.chipsetNumber = c.chipset;
+        facts.formFactor = c.formFactor;
+        const BoardTraits t = WorkOutBoardTraits(facts);
+        EXPECT_EQ(t.zoneBLocked, c.zoneBLocked);
+        EXPECT_EQ(t.fan3Zone, c.fan3);
+        EXPECT_EQ(t.firstRunTemps, c.temps);
+    }
 }
 
 TEST(BoardTraits, TheHostBoardIsMonitorOnlyWhateverItsFirmwareSays) {

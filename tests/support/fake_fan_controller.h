@@ -5,6 +5,7 @@
 
 #include "components/component_apis.h"
 #include "cooling/cooling_host.h"
+#include "engine/board_traits.h"
 
 #include <array>
 #include <cstdint>
@@ -98,8 +99,13 @@ public:
 
     FakeHost();
 
-    std::string ChipsetNumber() const override { return chipset; }
-    std::uint32_t BoardFormFactor() const override { return form_factor; }
+    // The engine's rule for the board `chipset` and `form_factor` name.
+    bool ZoneBLocked() const override {
+        engine::BoardFacts facts;
+        facts.chipsetNumber = chipset;
+        facts.formFactor = form_factor;
+        return engine::WorkOutBoardTraits(facts).zoneBLocked;
+    }
     std::int32_t TControl() const override { return t_control; }
     bool CpuTempIsOffset() const override { return cpu_temp_is_offset; }
     std::optional<bool> SetQuestionGUIValue(engine::Uqi uqi, std::uint32_t value) override;

@@ -31,7 +31,7 @@ protected:
         clock = FakeClockState();
         board.FsbUsesPercentage = 1;
         board.CPU_Multiplier = 9;
-        board.ProductName = "KR77210W";
+        board.product = engine::BoardProduct::kKR77210W;
         board.fsbFrequencySSDList = {
             {0, 0, 266.666f, "Default"}, {0, 3, 274.666f, "+3.0%"},   {0, 5, 280.0f, "+5.0%"},
             {1, 5, 253.333f, "-5.0%"},   {1, 0, 266.666f, "Default"},
@@ -169,7 +169,7 @@ TEST_F(BurnInTest, OptionListsConfigurationAndStartSettings) {
 
     // On KR77220W the PCI clock has no choice of its own, whatever it runs at.
     SetUp();
-    board.ProductName = "KR77220W";
+    board.product = engine::BoardProduct::kKR77220W;
     clock.current = {266.666, 100.0, 48.0};
     EXPECT_EQ(Make().cmosClockSettings()[PCI_FREQUENCY], "");
 }
@@ -293,7 +293,7 @@ TEST_F(BurnInTest, ApplyNowWaitsForTheRebootInTheDefaultMode) {
 }
 
 TEST_F(BurnInTest, OnKR77220WThePciClockFollowsPciExpress) {
-    board.ProductName = "KR77220W";
+    board.product = engine::BoardProduct::kKR77220W;
     clock.mode = MODE_FREE;
     BurnIn burn_in = Make();
     burn_in.SetpcieQuestionValue("105 MHz");
@@ -333,7 +333,7 @@ TEST_F(BurnInTest, FrequencyReadings) {
 }
 
 TEST_F(BurnInTest, MemoryFrequencyOnKR77220WTakesTheFsbOverride) {
-    board.ProductName = "KR77220W";
+    board.product = engine::BoardProduct::kKR77220W;
     clock.base = {250.0, 100.0, 33.333};
     q.Store(Memory_Frequency_UQI, 1); // 667 MHz
     BurnIn burn_in = Make();

@@ -88,7 +88,9 @@ protected:
         target.QuestionValueList = &q.block;
         target.QuestionValueSize = FakeQuestions::kBlockSize;
         target.SetupAccess = &access;
-        target.ProductName = product;
+        BoardFacts facts;
+        facts.productName = product;
+        target.product = WorkOutBoardTraits(facts).product;
         target.Quilm.SetVariable = &FakeSetVariable;
         target.burn_in = &burn_in;
         target.cooling = &cooling;

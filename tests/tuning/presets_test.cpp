@@ -30,6 +30,14 @@ using test::FakeClockState;
 using test::FakeCoolingHost;
 using test::FakeQuestions;
 
+// The first-run limits of a board of `chipset` in `form_factor` (0 ATX, 1 BTX).
+FirstRunTemps FirstRunTempsOf(const std::string& chipset, std::uint32_t form_factor) {
+    BoardFacts facts;
+    facts.chipsetNumber = chipset;
+    facts.formFactor = form_factor;
+    return WorkOutBoardTraits(facts).firstRunTemps;
+}
+
 std::string ShippedPresetFile() {
     return platform::ReadWholeFile(QMON_SHIPPED_PRESET_FILE);
 }
@@ -47,8 +55,11 @@ protected:
 
     // The burn-in model: percentage FSB steps, or whole-MHz steps 260..280 on KR77220W.
     void Build(const std::string& product = "KR77210W", test::FakeFanController state = {}) {
+        BoardFacts facts;
+        facts.productName = product;
+        const BoardProduct board_product = WorkOutBoardTraits(facts).product;
         BurnInBoard board;
-        board.ProductName = product;
+        board.product = board_product;
         board.pcieFrequencySSDList = {{0, 100.0f}, {1, 105.0f}};
         board.pciFrequencySSDList = {{0, 33.333f}, {1, 35.0f}};
         q.Choices(PCI_Express_Burn_in_Mode_UQI, {{"100 MHz", 0}, {"105 MHz", 1}});
@@ -75,8 +86,8 @@ protected:
         host.cpu_temp_is_offset = offset != 0;
         cooling = test::MakeCooling(host, *registry, state);
         presets = std::make_unique<Presets>(
-            PresetsBoard{registry.get(), product, [this] { return offset != 0; }, {}}, *cooling,
-            *burn_in);
+            PresetsBoard{registry.get(), board_product, [this] { return offset != 0; }, {}},
+            *cooling, *burn_in);
     }
 
     PresetFile File() const { return PresetFile::Parse(platform::ReadWholeFile(path)); }
@@ -251,7 +262,7 @@ TEST_F(PresetsTest, StoringTheProcessorZoneInFahrenheitAndOffsetMode) {
 TEST_F(PresetsTest, FirstRunFillsTheTemperatureKeysFromTheBoardsTable) {
     Build();
     const PresetFile before = File();
-    presets->InitPresetSettingsToConfig("752", 1); // BTX
+    presets->InitPresetSettingsToConfig(FirstRunTempsOf("752", 1)); // BTX
     EXPECT_EQ(Key("preset one", "temp1templow"), "-6.67");
     EXPECT_EQ(Key("preset low", "temp1temprange"), "6.67");
     EXPECT_EQ(Key("preset one", "temp2temprange"), "2.0");
@@ -259,7 +270,7 @@ TEST_F(PresetsTest, FirstRunFillsTheTemperatureKeysFromTheBoardsTable) {
     EXPECT_EQ(Key("preset high", "temp1templow"), "-16");
     EXPECT_EQ(Key("preset three", "temp3tempallon"), "53");
 
-    presets->InitPresetSettingsToConfig("772", 0); // ATX
+    presets->InitPresetSettingsToConfig(FirstRunTempsOf("772", 0)); // ATX
     EXPECT_EQ(Key("preset one", "temp1templow"), "-10");
     EXPECT_EQ(Key("preset two", "temp2temprange"), "13.33");
     EXPECT_EQ(Key("preset high", "temp1temprange"), "20.0");
@@ -274,16 +285,16 @@ TEST_F(PresetsTest, FirstRunFillsTheTemperatureKeysFromTheBoardsTable) {
 
     // Other chipsets and form factors have no table: the file stays byte for byte.
     const std::string text = platform::ReadWholeFile(path);
-    presets->InitPresetSettingsToConfig("712", 0);
-    presets->InitPresetSettingsToConfig("772", 2);
+    presets->InitPresetSettingsToConfig(FirstRunTempsOf("712", 0));
+    presets->InitPresetSettingsToConfig(FirstRunTempsOf("772", 2));
     EXPECT_EQ(platform::ReadWholeFile(path), text);
 
     // A missing file stays missing and the first run goes on; a lacking section is skipped.
     std::filesystem::remove(path);
-    EXPECT_NO_THROW(presets->InitPresetSettingsToConfig("772", 0));
+    EXPECT_NO_THROW(presets->InitPresetSettingsToConfig(FirstRunTempsOf("772", 0)));
     EXPECT_FALSE(std::filesystem::exists(path));
     platform::WriteFileAtomically(path, "[preset two]\nbimode = 0\n");
-    presets->InitPresetSettingsToConfig("772", 0);
+    presets->InitPresetSettingsToConfig(FirstRunTempsOf("772", 0));
     EXPECT_EQ(Key("preset two", "temp2temprange"), "13.33");
     EXPECT_FALSE(File().HasSection("preset one"));
 }

@@ -405,8 +405,7 @@ TEST_F(VirtualBoardTest, SavedSettingsHoldAfterTheRestart) {
 TEST_F(VirtualBoardTest, APresetStoredAndAppliedOnTheBoard) {
     Built engine = MakeEngine();
     Presets& presets = *engine.models.presets;
-    presets.InitPresetSettingsToConfig(engine->identity().ChipsetNumber,
-                                       engine->platform().BoardFormFactor);
+    presets.InitPresetSettingsToConfig(engine->traits().firstRunTemps);
     PresetFile file = PresetFile::Parse(platform::ReadWholeFile(preset_path_));
     EXPECT_EQ(file.Get("preset two", "temp2temprange"), "13.33");
 
