@@ -382,6 +382,21 @@ int Cooling::GetSystemFanMode() const {
     return sum;
 }
 
+FanGroupMode Cooling::GetSystemFanGroupMode() const {
+    bool manual = false;
+    bool automatic = false;
+    for (const Fan* fan : SystemFans()) {
+        if (fan->Locked.load() || !fan->VornixID) {
+            continue;
+        }
+        (fan->GetManualMode() != 0 ? manual : automatic) = true;
+    }
+    if (manual && automatic) {
+        return FanGroupMode::Mixed;
+    }
+    return manual ? FanGroupMode::Manual : FanGroupMode::Automatic;
+}
+
 void Cooling::SwitchFans(const std::vector<Fan*>& fans, bool manual) {
     std::exception_ptr first_error;
     std::vector<Fan*> switched;

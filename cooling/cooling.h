@@ -61,6 +61,9 @@ struct GuardEvent {
     std::string detail;  // the zone's reading and limit, or the failure: for the error log
 };
 
+// The mode of a group of fans.
+enum class FanGroupMode { Automatic, Manual, Mixed };
+
 // The most sensors of one type a board reports; a larger count is a failed call.
 inline constexpr std::int32_t kMaxSensorsOfAType = 64;
 
@@ -141,6 +144,11 @@ public:
     int GetCpuFanMode() const;
     // Sum of the other fans' modes.
     int GetSystemFanMode() const;
+    // The mode of the system fans the user can switch (not locked, driven by the controller):
+    // Mixed when some of them are held by hand and others are not, Automatic when there is
+    // none. Fans on outputs of their own may be left in different modes by whatever ran
+    // before this program.
+    FanGroupMode GetSystemFanGroupMode() const;
     // A switch to manual that fails for one fan puts the fans it already switched back to
     // automatic; a switch to automatic goes on with the other fans. Either way the first
     // error is thrown afterwards.

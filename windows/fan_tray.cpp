@@ -18,6 +18,11 @@ QImage Background(const ui::IniFile& config) {
     return config.get_image(FanTray::kSection, "BKGD_IMG").front();
 }
 
+// A face's look: "norm" for a fan held by hand, "alt" for one the controller runs.
+const char* Look(bool manual) {
+    return manual ? "norm" : "alt";
+}
+
 ui::Value FanValue(const cooling::Fan* fan) {
     const cooling::FanReading reading = fan->GetCurrentValue();
     return std::vector<ui::Number>{ui::Number(reading.rpm), ui::Number(reading.duty)};
@@ -72,17 +77,15 @@ FanTray::FanTray(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::In
     systemSet_ = std::make_unique<ui::ButtonSet>(std::vector<ui::ButtonSetMember>{
         member(autoSystemButton_, &FanTray::SystemAutoModeButton),
         member(manualSystemButton_, &FanTray::SystemManualModeButton)});
-    const bool cpuManual = cooling.GetCpuFanMode() != 0;
-    const bool systemManual = cooling.GetSystemFanMode() != 0;
-    cpuSet_->SetActive(cpuManual ? manualButton_ : autoButton_);
-    systemSet_->SetActive(systemManual ? manualSystemButton_ : autoSystemButton_);
+    cpuSet_->SetActive(cooling.GetCpuFanMode() != 0 ? manualButton_ : autoButton_);
+    ShowSystemGroup(cooling.GetSystemFanGroupMode());
     page_->AddObject(cpuSet_.get());
     page_->AddObject(systemSet_.get());
 
+    // Each face shows its own fan's mode: outputs of their own may differ.
     const int count = engine.traits().fanCount;
     for (int i = 0; i < count; ++i) {
-        const bool manual = i == 0 ? cpuManual : systemManual;
-        BuildControl(i, objectMgr, manual ? "norm" : "alt");
+        BuildControl(i, objectMgr);
     }
 
     if (fansLocked_) {
@@ -114,7 +117,7 @@ FanTray::~FanTray() {
     pageMgr_.reset();
 }
 
-void FanTray::BuildControl(int i, ui::OManager& widgets, const std::string& look) {
+void FanTray::BuildControl(int i, ui::OManager& widgets) {
     const Control& control = kControls[static_cast<std::size_t>(i)];
     const std::size_t index = static_cast<std::size_t>(i);
     cooling::Fan* fan = models_.cooling->FindFan(control.sensor);
@@ -127,7 +130,7 @@ void FanTray::BuildControl(int i, ui::OManager& widgets, const std::string& look
             gauge = widgets.AddGauge(control.lockedKey, kSection);
         } else {
             ui::ObjectArgs args;
-            args.options = look;
+            args.options = Look(fan->GetManualMode() != 0);
             auto* slider = widgets.AddSlider(control.sliderKey, kSection, args);
             if (i == 0) {
                 slider->callback = [this, fan](int duty) {
@@ -142,6 +145,7 @@ void FanTray::BuildControl(int i, ui::OManager& widgets, const std::string& look
         }
         page_->AddObject(gauge, [fan] { return FanValue(fan); });
         controls_[index] = gauge;
+        fans_[index] = fan;
         present_[index] = true;
         return;
     }
@@ -173,6 +177,30 @@ void FanTray::Restyle(int from, int to, const std::string& look) {
         if (present_[static_cast<std::size_t>(i)]) {
             controls_[static_cast<std::size_t>(i)]->ChangeState(look);
         }
+    }
+}
+
+void FanTray::ShowFanModes(int from, int to) {
+    for (int i = from; i <= to; ++i) {
+        const cooling::Fan* fan = fans_[static_cast<std::size_t>(i)];
+        if (fan != nullptr) {
+            controls_[static_cast<std::size_t>(i)]->ChangeState(Look(fan->GetManualMode() != 0));
+        }
+    }
+}
+
+void FanTray::ShowSystemGroup(cooling::FanGroupMode mode) {
+    switch (mode) {
+    case cooling::FanGroupMode::Automatic:
+        systemSet_->SetActive(autoSystemButton_);
+        break;
+    case cooling::FanGroupMode::Manual:
+        systemSet_->SetActive(manualSystemButton_);
+        break;
+    case cooling::FanGroupMode::Mixed:
+        // Neither button is lit, so a click on either switches every system fan.
+        systemSet_->ClearActive();
+        break;
     }
 }
 
@@ -256,10 +284,10 @@ void FanTray::ShowRealModes() {
         const bool cpuManual = models_.cooling->GetCpuFanMode() != 0;
         const bool systemManual = models_.cooling->GetSystemFanMode() != 0;
         cpuSet_->SetActive(cpuManual ? manualButton_ : autoButton_);
-        Restyle(0, 0, cpuManual ? "norm" : "alt");
+        Restyle(0, 0, Look(cpuManual));
         cpuSet_->RenderObject();
-        systemSet_->SetActive(systemManual ? manualSystemButton_ : autoSystemButton_);
-        Restyle(1, 3, systemManual ? "norm" : "alt");
+        ShowSystemGroup(models_.cooling->GetSystemFanGroupMode());
+        ShowFanModes(1, 3);
         systemSet_->RenderObject();
         // The terminal's zone pages follow the modes the fans really have.
         engine_.MessageHandler(engine::DATA_CHANGE, engine::AUTO_MAN_CPU_FAN, cpuManual ? 1 : 0);
@@ -307,12 +335,16 @@ void FanTray::FanTrayUpdate() {
         CpuAutoMode();
     }
     cpuSet_->RenderObject();
-    const bool systemManual = models_.cooling->GetSystemFanMode() != 0;
-    systemSet_->SetActive(systemManual ? manualSystemButton_ : autoSystemButton_);
-    if (systemManual) {
+    const cooling::FanGroupMode system = models_.cooling->GetSystemFanGroupMode();
+    ShowSystemGroup(system);
+    if (system == cooling::FanGroupMode::Manual) {
         SystemManualMode();
-    } else {
+    } else if (system == cooling::FanGroupMode::Automatic) {
         SystemAutoMode();
+    } else {
+        // Nothing is switched that the user did not ask for: the faces show each fan's mode.
+        ShowFanModes(1, 3);
+        engine_.MessageHandler(engine::DATA_CHANGE, engine::AUTO_MAN_SYS_FAN, 1);
     }
     systemSet_->RenderObject();
 }

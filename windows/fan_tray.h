@@ -2,6 +2,8 @@
 // The fan tray: a drawer that slides out to the right of the main window with one control
 // per board fan and two pairs of buttons that put the processor fan, and the system fans as
 // a group, under automatic or manual control. In manual mode a fan's slider sets its duty.
+// Every face shows its own fan's mode; when the system fans' modes differ (outputs of their
+// own, left so by another program) neither system button is lit.
 
 #include "engine/qmon_engine.h"
 #include "platform/threads/thread_manager.h"
@@ -22,6 +24,11 @@
 #include <string>
 
 class QTimer;
+
+namespace qmon::cooling {
+class Fan;
+enum class FanGroupMode;
+} // namespace qmon::cooling
 
 namespace qmon::windows {
 
@@ -82,8 +89,13 @@ public:
     bool present(int i) const { return present_.at(static_cast<std::size_t>(i)); }
 
 private:
-    void BuildControl(int i, ui::OManager& widgets, const std::string& look);
+    // The face of fan i in the look of its fan's own mode.
+    void BuildControl(int i, ui::OManager& widgets);
     void Restyle(int from, int to, const std::string& look);
+    // Faces from..to in the looks of their fans' own modes.
+    void ShowFanModes(int from, int to);
+    // Lights the system group's button of `mode`, none when the fans' modes differ.
+    void ShowSystemGroup(cooling::FanGroupMode mode);
     // Runs a user's fan action; a failure is reported once and the buttons go back to the
     // modes the fans really have.
     void Attempt(const std::function<void()>& action);
@@ -103,6 +115,7 @@ private:
     std::unique_ptr<ui::ButtonSet> cpuSet_;
     std::unique_ptr<ui::ButtonSet> systemSet_;
     std::array<ui::Gauge*, 4> controls_{};
+    std::array<cooling::Fan*, 4> fans_{}; // the fan of each face; null without one
     std::array<bool, 4> present_{};
     std::string lastError_;
     // True from a failed guard run until one gets through.

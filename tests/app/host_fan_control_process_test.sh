@@ -2,9 +2,10 @@
 # The real program on the host board over a copy of a recorded machine's sysfs tree, changing
 # its fans through the real qmon-helper on a private bus (python3-dbusmock's polkit allowing
 # fan control), under Xvfb, driven with real pointer events:
-#   - MANUAL of the system fans in the fan tray puts the tray's fan 3 (pwm1 of the board chip,
-#     automatic mode 5 at duty 128) under manual control at the duty it ran at: the tree then
-#     holds pwm1_enable 1 and pwm1 128;
+#   - the machine's system outputs are in different modes (pwm1 automatic, pwm3 manual):
+#     MANUAL of the system fans in the fan tray puts every one under manual control at the
+#     duty it ran at: the tree then holds pwm1_enable 1 and pwm1 128 (the tray's fan 3) next
+#     to pwm3_enable 1 and pwm3 102 (its fan 1), and the processor fan's pwm2 is untouched;
 #   - dragging fan 3's knob to the end of its bar writes the duty of 100 %: pwm1 255;
 #   - closing the program (SIGTERM) gives every output back: the tree's fan outputs hold
 #     their first values again.
@@ -35,16 +36,14 @@ fail() {
 cp -a "$source/tests/host/trees/nct6798-coretemp" "$work/root"
 chip=$work/root/sys/devices/platform/nct6775.656/hwmon/hwmon2
 # Every zone gets a high limit (zone B, AUXTIN0, has none in the recording): without one the
-# thermal guard rightly keeps the system fans automatic. Every system output starts in the
-# chip's automatic mode, so that MANUAL is a change.
+# thermal guard rightly keeps the system fans automatic.
 echo 80000 >"$chip/temp3_max"
-echo 5 >"$chip/pwm3_enable"
 outputs() { # every output's duty and mode, on one line
     local n
     for n in 1 2 3; do printf 'pwm%s=%s/%s ' "$n" "$(cat "$chip/pwm$n")" "$(cat "$chip/pwm${n}_enable")"; done
 }
 first=$(outputs)
-[ "$first" = "pwm1=128/5 pwm2=153/5 pwm3=102/5 " ] || fail "unexpected tree: $first"
+[ "$first" = "pwm1=128/5 pwm2=153/5 pwm3=102/1 " ] || fail "unexpected tree: $first"
 
 # The private bus, with the installed bus policy of the helper.
 address="unix:path=$work/bus"
@@ -150,7 +149,8 @@ done
 sleep 2 # the drawer slides out
 status=0
 xdotool mousemove --window "$tray" 262 111 click 1 # MANUAL_SYSTEM_BUTTON
-holds pwm1_enable 1 && holds pwm1 128 || status=1
+holds pwm1_enable 1 && holds pwm1 128 && holds pwm3_enable 1 && holds pwm3 102 &&
+    holds pwm2_enable 5 || status=1
 # Fan 3's knob (FAN3_SLIDER at 52x212, its bar at +10x22, 190 pixels) stands at 50 %; dragged
 # past the bar's end it stops at 100 %.
 xdotool mousemove --window "$tray" 164 240 mousedown 1

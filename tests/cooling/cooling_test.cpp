@@ -132,6 +132,36 @@ TEST_F(CoolingTest, ProcessorFanFollowsTheProcessorZoneOthersAreLeftAlone) {
     EXPECT_THAT(CallsStartingWith("SetZoneAssociation"), ElementsAre("SetZoneAssociation(0,0)"));
 }
 
+// Outputs switched one by one (as another program may leave them): the group is manual or
+// automatic only when every fan the user can switch is; a locked fan and the processor fan
+// do not count.
+TEST_F(CoolingTest, SystemFanGroupModeIsMixedWhenItsFansDisagree) {
+    const struct {
+        const char* what;
+        std::vector<std::int32_t> manual;
+        bool lock_fan2;
+        FanGroupMode expected;
+    } cases[] = {
+        {"none", {}, false, FanGroupMode::Automatic},
+        {"the processor fan only", {SENSOR_VFAN1}, false, FanGroupMode::Automatic},
+        {"fan 2 only", {SENSOR_VFAN2}, false, FanGroupMode::Mixed},
+        {"the shared output only", {SENSOR_VFAN3}, false, FanGroupMode::Mixed},
+        {"both outputs", {SENSOR_VFAN2, SENSOR_VFAN3}, false, FanGroupMode::Manual},
+        {"the shared output, fan 2 locked", {SENSOR_VFAN3}, true, FanGroupMode::Manual},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeBoard::Reset();
+        AddStandardSensors();
+        auto cooling = Make();
+        for (const std::int32_t id : c.manual) {
+            cooling->FindFan(id)->SetManualMode(1);
+        }
+        cooling->FindFan(SENSOR_VFAN2)->Locked = c.lock_fan2;
+        EXPECT_EQ(cooling->GetSystemFanGroupMode(), c.expected);
+    }
+}
+
 TEST_F(CoolingTest, SystemFanModeCountsBothFansOnTheSharedOutput) {
     auto cooling = Make();
     cooling->FindFan(SENSOR_VFAN3)->SetManualMode(1);
