@@ -34,12 +34,39 @@ struct ClientResult {
     bool UnknownLease() const;
 };
 
-class HelperClient {
+// The calls a user of the helper makes, answered by HelperClient over the bus; tests put
+// faults in between.
+class HelperCalls {
+public:
+    virtual ~HelperCalls() = default;
+
+    // Claims pwm`channel` of the chip with this key, unless this client already holds it.
+    virtual ClientResult Claim(const std::string& chip, unsigned channel) = 0;
+    virtual ClientResult SetDuty(const std::string& chip, unsigned channel, unsigned duty) = 0;
+    virtual ClientResult SetMode(const std::string& chip, unsigned channel, bool manual) = 0;
+    // Forgets the output's lease at once, whatever the helper answers: an output whose
+    // release does not reach the helper is given back by it when the heartbeat stops.
+    virtual ClientResult Release(const std::string& chip, unsigned channel) = 0;
+    virtual bool Holds(const std::string& chip, unsigned channel) = 0;
+    // The outputs the helper offers; a refusal or an unreachable helper leaves `outputs` empty.
+    struct ListedOutput {
+        std::string chip;
+        unsigned channel = 0;
+        std::string label;
+        bool writable = false;
+    };
+    virtual ClientResult ListOutputs(std::vector<ListedOutput>& outputs) = 0;
+    // Why the helper gave an output back or raised its duty on its own, oldest first; taken
+    // from the client (each reason is returned once).
+    virtual std::vector<std::string> TakeNotices() = 0;
+};
+
+class HelperClient final : public HelperCalls {
 public:
     // `address` empty: the system bus. `beat` is how often the heartbeat thread beats.
     explicit HelperClient(std::string address = {},
                           std::chrono::milliseconds beat = std::chrono::seconds(5));
-    ~HelperClient(); // releases every output still held
+    ~HelperClient() override; // releases every output still held
     HelperClient(const HelperClient&) = delete;
     struct Notice {
         std::string lease;
@@ -48,23 +75,13 @@ public:
     };
     HelperClient& operator=(const HelperClient&) = delete;
 
-    // Claims pwm`channel` of the chip with this key, unless this client already holds it.
-    ClientResult Claim(const std::string& chip, unsigned channel);
-    ClientResult SetDuty(const std::string& chip, unsigned channel, unsigned duty);
-    ClientResult SetMode(const std::string& chip, unsigned channel, bool manual);
-    ClientResult Release(const std::string& chip, unsigned channel);
-    bool Holds(const std::string& chip, unsigned channel);
-    // The outputs the helper offers; a refusal or an unreachable helper leaves `outputs` empty.
-    struct ListedOutput {
-        std::string chip;
-        unsigned channel = 0;
-        std::string label;
-        bool writable = false;
-    };
-    ClientResult ListOutputs(std::vector<ListedOutput>& outputs);
-    // Why the helper gave an output back or raised its duty on its own, oldest first; taken
-    // from the client (each reason is returned once).
-    std::vector<std::string> TakeNotices();
+    ClientResult Claim(const std::string& chip, unsigned channel) override;
+    ClientResult SetDuty(const std::string& chip, unsigned channel, unsigned duty) override;
+    ClientResult SetMode(const std::string& chip, unsigned channel, bool manual) override;
+    ClientResult Release(const std::string& chip, unsigned channel) override;
+    bool Holds(const std::string& chip, unsigned channel) override;
+    ClientResult ListOutputs(std::vector<ListedOutput>& outputs) override;
+    std::vector<std::string> TakeNotices() override;
 
 private:
     using Output = std::pair<std::string, unsigned>;

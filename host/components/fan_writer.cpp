@@ -46,18 +46,25 @@ FanWriter& FanWriter::Get() {
     return writer;
 }
 
-FanWriter::FanWriter(std::optional<std::string> bus_address) : address_(std::move(bus_address)) {}
+FanWriter::FanWriter(std::optional<std::string> bus_address, Connect connect)
+    : address_(std::move(bus_address)), connect_(std::move(connect)) {
+    if (!connect_) {
+        connect_ = [](const std::string& address) -> std::unique_ptr<helper::HelperCalls> {
+            return std::make_unique<helper::HelperClient>(address);
+        };
+    }
+}
 
 FanWriter::~FanWriter() = default;
 
-helper::HelperClient& FanWriter::ClientLocked() {
+helper::HelperCalls& FanWriter::ClientLocked() {
     if (!client_) {
         if (!address_) {
             throw std::runtime_error(
                 "the machine is read under a test root ($QMON_SYSROOT) and no fan helper bus is "
                 "named ($QMON_HELPER_BUS_ADDRESS): its fans are never written");
         }
-        client_ = std::make_unique<helper::HelperClient>(*address_);
+        client_ = connect_(*address_);
     }
     return *client_;
 }
@@ -96,7 +103,7 @@ void FanWriter::TakeNoticesLocked() {
 
 template <typename Body>
 std::int32_t FanWriter::ChangeLocked(const FanOutput& output, Body&& body) {
-    helper::HelperClient& client = ClientLocked();
+    helper::HelperCalls& client = ClientLocked();
     const auto channel = static_cast<unsigned>(output.channel);
     for (int attempt = 0;; ++attempt) {
         const bool held = client.Holds(output.chip_key, channel);
@@ -129,7 +136,7 @@ std::int32_t FanWriter::WriteMode(const FanOutput& output, bool manual) {
         TakeNoticesLocked();
         const Key key{output.chip_key, output.channel};
         const auto channel = static_cast<unsigned>(output.channel);
-        return ChangeLocked(output, [&](helper::HelperClient& client, bool held) {
+        return ChangeLocked(output, [&](helper::HelperCalls& client, bool held) {
             ClientResult r = client.SetMode(output.chip_key, channel, manual);
             const auto pending = pending_duty_.find(key);
             if (!r.Ok() || !manual || pending == pending_duty_.end()) {
@@ -137,10 +144,20 @@ std::int32_t FanWriter::WriteMode(const FanOutput& output, bool manual) {
             }
             r = client.SetDuty(output.chip_key, channel, pending->second);
             if (!r.Ok()) {
-                if (held) {
-                    // Back to the chip's control, where the output was (a duty is kept only
-                    // while it is); an output claimed by this call is released instead.
-                    client.SetMode(output.chip_key, channel, false);
+                if (!held) {
+                    return r; // released by ChangeLocked: the helper puts it back
+                }
+                // Back to the chip's control, where the output was (a duty is kept only
+                // while it is).
+                const ClientResult back = client.SetMode(output.chip_key, channel, false);
+                if (!back.Ok()) {
+                    // Never left in manual mode at a duty nobody chose: given back, the helper
+                    // restores it as it found it, else runs it at full speed (and does so on
+                    // its own once the heartbeat stops, should the release not reach it).
+                    client.Release(output.chip_key, channel);
+                    r.message += "; it could not be handed back to the chip's control either (" +
+                                 back.message +
+                                 "), so it was given back to the helper to put back as found";
                 }
                 return r;
             }
@@ -159,7 +176,7 @@ std::int32_t FanWriter::WriteDuty(const FanOutput& output, std::uint8_t duty) {
         TakeNoticesLocked();
         const Key key{output.chip_key, output.channel};
         const auto channel = static_cast<unsigned>(output.channel);
-        return ChangeLocked(output, [&](helper::HelperClient& client, bool) {
+        return ChangeLocked(output, [&](helper::HelperCalls& client, bool) {
             ClientResult r = client.SetDuty(output.chip_key, channel, duty);
             if (r.WrongMode()) {
                 pending_duty_[key] = duty;
@@ -187,7 +204,7 @@ bool FanWriter::CanWrite(const std::vector<FanOutput>& outputs) {
         if (probed_ && now - probed_->first < kProbeLifetime) {
             return probed_->second;
         }
-        std::vector<helper::HelperClient::ListedOutput> listed;
+        std::vector<helper::HelperCalls::ListedOutput> listed;
         const ClientResult r = ClientLocked().ListOutputs(listed);
         const bool writable = std::any_of(listed.begin(), listed.end(), [&](const auto& l) {
             return l.writable && std::any_of(outputs.begin(), outputs.end(), [&](const auto& o) {

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,7 @@
 #include <vector>
 
 namespace qmon::helper {
-class HelperClient;
+class HelperCalls;
 struct ClientResult;
 } // namespace qmon::helper
 
@@ -46,15 +47,21 @@ public:
     // The library's writer, made at its first use on the bus HelperBusAddress() names.
     static FanWriter& Get();
 
-    // Without an address every change is refused.
-    explicit FanWriter(std::optional<std::string> bus_address);
+    // Makes the connection to the helper on a bus address ("" the system bus).
+    using Connect = std::function<std::unique_ptr<helper::HelperCalls>(const std::string&)>;
+
+    // Without an address every change is refused. Without `connect` the helper's client
+    // library connects.
+    explicit FanWriter(std::optional<std::string> bus_address, Connect connect = {});
     ~FanWriter(); // releases every output still held
     FanWriter(const FanWriter&) = delete;
     FanWriter& operator=(const FanWriter&) = delete;
 
     // Puts the output under manual control (pwmN_enable 1), at the duty last asked for while
     // it was automatic if there is one, or gives it back to the chip's own automatic control.
-    // A component status: 0 when done.
+    // A component status: 0 when done. When that duty is refused the output goes back under
+    // the chip's control; when even that fails it is released, so the helper puts it back as
+    // it found it (or at full speed), and Message() says both.
     std::int32_t WriteMode(const FanOutput& output, bool manual);
 
     // Sets the duty, 0-255 as the chip takes it. While the chip controls the output itself
@@ -75,7 +82,7 @@ private:
     using Key = std::pair<std::string, int>;
 
     // Throws when there is no bus to ask.
-    helper::HelperClient& ClientLocked();
+    helper::HelperCalls& ClientLocked();
     // Claims the output and runs `body` (told whether the output was held before); a body
     // that fails on an output this call claimed gives it straight back. A lease the helper no
     // longer knows (it was restarted) is claimed again once.
@@ -85,8 +92,9 @@ private:
     void SayLocked(const std::string& message);
 
     std::optional<std::string> address_;
+    Connect connect_;
     std::mutex mutex_;
-    std::unique_ptr<helper::HelperClient> client_;
+    std::unique_ptr<helper::HelperCalls> client_;
     std::map<Key, std::uint8_t> pending_duty_; // asked for while the chip was in control
     std::string message_;
     std::string said_; // the last message written to stderr
