@@ -5,6 +5,7 @@
 #include "helper/client/helper_client.h"
 #include "helper_harness.h"
 
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
@@ -24,7 +25,15 @@ TEST(HelperClient, BeatsKeepTheOutputAndTheEndGivesItBack) {
         const ClientResult set = client.SetDuty(world.ChipKey(), 1, 150);
         ASSERT_TRUE(set.Ok()) << set.message;
         EXPECT_EQ(world.Attribute("pwm1_enable"), "1");
-        std::this_thread::sleep_for(2500ms);
+        // Past the helper's timeout, calls go on while the beats do (two threads, one
+        // connection); the helper counts only beats as signs of life.
+        const auto until = std::chrono::steady_clock::now() + 2500ms;
+        for (unsigned i = 0; std::chrono::steady_clock::now() < until; ++i) {
+            const ClientResult r = client.SetDuty(world.ChipKey(), 1, i % 2 == 0 ? 140 : 160);
+            ASSERT_TRUE(r.Ok()) << r.message;
+            std::this_thread::sleep_for(150ms);
+        }
+        ASSERT_TRUE(client.SetDuty(world.ChipKey(), 1, 150).Ok());
         EXPECT_EQ(world.Attribute("pwm1"), "150");
         EXPECT_TRUE(client.Holds(world.ChipKey(), 1));
         // Another client cannot take it meanwhile.
