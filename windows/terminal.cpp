@@ -74,18 +74,21 @@ QImage TerminalImage(const ui::IniFile& config, const char* key) {
 Terminal::Terminal(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::IniFile& config,
                    ui::OManager& objectMgr, engine::QMONEngine& engine,
                    const tuning::Models& models, WindowServices services)
-    : ui::TrayWindow(mainWindow, TerminalImage(config, "BKGD_IMG"), thread), engine_(engine),
-      models_(models), config_(config), objectMgr_(objectMgr),
-      services_(CompleteServices(std::move(services))) {
+    : ui::TrayWindow(mainWindow, TerminalImage(config, "BKGD_IMG"), thread), config_(config),
+      objectMgr_(objectMgr),
+      services_(CompleteServices(std::move(services))), context_{engine, models, services_,
+                                                                 objectMgr, *this} {
     // 1-2. State, the slide path, the page manager and the pages.
     openDrawer_ = false;
     hide();
     const int x = (mainWindow->Width() - Width()) / 2;
     SetPath(ui::RenderPath({x, -kClosedVisible}, {x, 1 - Height()}, kSlideSteps));
     pageMgr_ = std::make_unique<ui::PManager>(*this, *thread);
-    tuning_ = std::make_unique<TerminalTuning>(*this);
-    cooling_ = std::make_unique<TerminalCooling>(*this);
-    presets_ = std::make_unique<TerminalPresets>(*this);
+    tuning_ = std::make_unique<TerminalTuning>(context_);
+    cooling_ = std::make_unique<TerminalCooling>(context_);
+    presets_ = std::make_unique<TerminalPresets>(context_);
+    context_.tuning = tuning_.get();
+    context_.cooling = cooling_.get();
     MakePages();
 
     BuildFrame(); // 3
@@ -305,7 +308,7 @@ void Terminal::BuildReportButtons() {
     reportTabs_ = std::make_unique<ui::ButtonSet>(std::move(members));
     reportTabs_->SetActive(reportButtons_.at("SYSTEM_BUTTON"));
     PageOf("ReportTab").AddObject(reportTabs_.get());
-    reportScrollers_ = BuildReportPages(*this);
+    reportScrollers_ = BuildReportPages(context_);
 }
 
 void Terminal::BuildPreferencesPage() {
@@ -388,7 +391,7 @@ void Terminal::RenderContent(const std::string& tag) {
 }
 
 void Terminal::MyCallback(const std::string& tag) {
-    if (engine_.traits().firmwareSetup) {
+    if (context_.engine.traits().firmwareSetup) {
         cooling_->TakeRollbackPoints();
         tuning_->CancelChanges(true, true);
     }

@@ -5,9 +5,9 @@
 // (cooling, processor, memory, bus), the system report and the preferences.
 //
 // This file holds the window, its slide, the page tree, the frame widgets and the
-// navigation between pages; the pages' contents are built by TerminalTuning and
-// TerminalCooling. Everything runs on the GUI thread: the terminal gives the worker pool no
-// periodic work.
+// navigation between pages; the pages' contents are built by its parts (TerminalTuning,
+// TerminalCooling, TerminalPresets, the report pages) over a TerminalContext. Everything runs on
+// the GUI thread: the terminal gives the worker pool no periodic work.
 
 #include "engine/qmon_engine.h"
 #include "platform/threads/thread_manager.h"
@@ -18,6 +18,7 @@
 #include "ui/page_manager.h"
 #include "ui/skin_file.h"
 #include "ui/window_base.h"
+#include "windows/terminal_context.h"
 #include "windows/window_services.h"
 
 #include <QRect>
@@ -36,15 +37,7 @@ class TerminalCooling;
 class TerminalPresets;
 class TerminalTuning;
 
-inline constexpr const char* APPLICATION_NAME_STRING = "Orvane(R) Halvoria";
-inline constexpr const char* VERSION_STRING_MAIN_APPLICATION = "3.0.0011";
-inline constexpr const char* REGISTRY_KEY_LOADPRESET = "LoadPreset";
-inline constexpr const char* REG_PREF_TOOL_TIPS_FLAG = "TOOLTIPSFLAG";
-inline constexpr int PRESET_MIN_RANGE = 1;
-inline constexpr int PRESET_MAX_RANGE = 3;
-inline constexpr int DEFAULTS_SAVE = 0;
-
-class Terminal : public ui::TrayWindow {
+class Terminal : public ui::TrayWindow, public TerminalPages {
 public:
     static constexpr const char* kSection = "TerminalTray";
     static constexpr const char* kPage = "TerminalTray";
@@ -60,7 +53,7 @@ public:
     ~Terminal() override;
 
     // Renders the page path of `tag` and records it as `page`.
-    void RenderContent(const std::string& tag);
+    void RenderContent(const std::string& tag) override;
     // The main tabs' action: new cooling rollback points, the question choices dropped,
     // the page of `tag` shown and the drawer opened.
     void MyCallback(const std::string& tag);
@@ -73,34 +66,34 @@ public:
     int drawRequest() override { return 1; }
 
     // State.
-    const std::string& page() const { return page_; }
+    const std::string& page() const override { return page_; }
     // Puts `page` back after actions that rendered other pages.
-    void SetPage(std::string tag) { page_ = std::move(tag); }
+    void SetPage(std::string tag) override { page_ = std::move(tag); }
     bool drawerOpen() const { return openDrawer_; }
 
     // The parts of the terminal and what they share.
-    engine::QMONEngine& engine() const { return engine_; }
-    const tuning::Models& models() const { return models_; }
+    engine::QMONEngine& engine() const { return context_.engine; }
+    const tuning::Models& models() const { return context_.models; }
     const WindowServices& services() const { return services_; }
     TerminalTuning& tuning() const { return *tuning_; }
     TerminalCooling& cooling() const { return *cooling_; }
     TerminalPresets& presets() const { return *presets_; }
     // The page object of `tag`; throws when there is none.
-    ui::Page& PageOf(const std::string& tag) const;
+    ui::Page& PageOf(const std::string& tag) const override;
     // The object manager that builds the terminal's widgets (its typed builders).
     ui::OManager& widgets() const { return objectMgr_; }
     ui::Button* MakeButton(const std::string& key, const std::string& section,
                            std::optional<std::string> label = std::nullopt,
-                           std::optional<std::string> help = std::nullopt);
+                           std::optional<std::string> help = std::nullopt) override;
     // Runs a user action; an error is shown in an error box (or collected, see below).
-    void Guard(const std::function<void()>& action) const;
+    void Guard(const std::function<void()>& action) const override;
     // Runs `steps`, in which each Guard collects its error instead of showing it; returns
     // the errors in the order they happened.
-    std::vector<std::string> CollectErrors(const std::function<void()>& steps) const;
+    std::vector<std::string> CollectErrors(const std::function<void()>& steps) const override;
 
     // Inspection.
-    ui::PManager* pageManager() const { return pageMgr_.get(); }
-    ui::Button* terminalButton() const { return termButton_; }
+    ui::PManager* pageManager() const override { return pageMgr_.get(); }
+    ui::Button* terminalButton() const override { return termButton_; }
     ui::ButtonSet* mainTabs() const { return mainTabs_.get(); }
     ui::ButtonSet* tuneTabs() const { return tuneTabs_.get(); }
     ui::ButtonSet* reportTabs() const { return reportTabs_.get(); }
@@ -108,7 +101,7 @@ public:
     // The scrolling of a report page (null for pages of categories the board does not report).
     ReportScroller* reportScroller(const std::string& page) const;
     // The screen the tune and report pages are drawn on, in canvas coordinates.
-    QRect ScreenArea() const;
+    QRect ScreenArea() const override;
     std::vector<std::string> PageTags() const;
 
 private:
@@ -124,11 +117,11 @@ private:
     void AddPage(const std::string& tag, const std::optional<std::string>& parent, int interval,
                  int drawInterval);
 
-    engine::QMONEngine& engine_;
-    const tuning::Models& models_;
     const ui::IniFile& config_;
     ui::OManager& objectMgr_;
     WindowServices services_;
+    // What the parts work with.
+    TerminalContext context_;
 
     std::string page_;
     bool openDrawer_ = false;

@@ -9,7 +9,6 @@
 #include "engine/uqi.h"
 #include "platform/error.h"
 #include "platform/message_catalog.h"
-#include "windows/terminal.h"
 
 #include <cmath>
 
@@ -47,20 +46,20 @@ std::pair<std::string, std::string> ZoneFanLists(engine::Fan3Zone fan3Zone,
     return {zoneA.empty() ? " " : zoneA, zoneB.empty() ? " " : zoneB};
 }
 
-TerminalCooling::TerminalCooling(Terminal& terminal) : terminal_(terminal) {}
+TerminalCooling::TerminalCooling(TerminalContext& context) : context_(context) {}
 
 TerminalCooling::~TerminalCooling() = default;
 
 bool TerminalCooling::HasZoneB() const {
     // A zone's limits are reached only through its temperature object; a board that reports
     // no zone B sensor gives the cooling controller none, so zone B is left out as on 712.
-    const engine::QMONEngine& engine = terminal_.engine();
-    return engine.traits().zoneBPresent && terminal_.models().cooling &&
-           terminal_.models().cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_3) != nullptr;
+    const engine::QMONEngine& engine = context_.engine;
+    return engine.traits().zoneBPresent && context_.models.cooling &&
+           context_.models.cooling->FindTemp(cooling::SENSOR_TEMP_ZONE_3) != nullptr;
 }
 
 bool TerminalCooling::OffsetKind() const {
-    return terminal_.engine().traits().offsetTemperatures;
+    return context_.engine.traits().offsetTemperatures;
 }
 
 std::vector<std::string> TerminalCooling::ZonePageTags() const {
@@ -73,7 +72,7 @@ std::vector<std::string> TerminalCooling::ZonePageTags() const {
 }
 
 void TerminalCooling::RememberFanModes() {
-    cooling::Cooling& cooling = *terminal_.models().cooling;
+    cooling::Cooling& cooling = *context_.models.cooling;
     cpuManualMode_ = cooling.GetCpuFanMode();
     systemManualMode_ = cooling.GetSystemFanMode();
 }
@@ -87,21 +86,22 @@ std::vector<std::string> TerminalCooling::ZonePageOrder() const {
 }
 
 void TerminalCooling::Build() {
-    ui::Page& screen = terminal_.PageOf(kAutomatic);
-    screen.AddObject(terminal_.widgets().AddImage("GREY_BAR", kAutomatic));
+    ui::Page& screen = context_.terminal.PageOf(kAutomatic);
+    screen.AddObject(context_.widgets.AddImage("GREY_BAR", kAutomatic));
     const char* note = OffsetKind()
                            ? "Note: Thermal measurements are approximate. TCC Offset is the "
                              "number of\n          degrees before the Thermal Control "
                              "Circuit(TCC) is activated."
                            : "Note:  Thermal measurements are approximate";
     ui::Widget* thermalNote =
-        terminal_.widgets().AddText("THERM_NOTE_STR", kAutomatic, ui::TextArgs(_(note)));
+        context_.widgets.AddText("THERM_NOTE_STR", kAutomatic, ui::TextArgs(_(note)));
 
     std::vector<ui::ButtonSetMember> members;
     const auto member = [this](const char* key, void (TerminalCooling::*render)()) {
-        return ui::ButtonSetMember{terminal_.MakeButton(key, kAutomatic),
+        return ui::ButtonSetMember{context_.terminal.MakeButton(key, kAutomatic),
                                    [this, render](ui::CanvasEvent*, const std::any&) {
-                                       terminal_.Guard([this, render] { (this->*render)(); });
+                                       context_.terminal.Guard(
+                                           [this, render] { (this->*render)(); });
                                    },
                                    {}};
     };
@@ -132,32 +132,35 @@ void TerminalCooling::Build() {
     const char* fanOff =
         OffsetKind() ? "Turn chassis fans off when value is below Low TCC Offset or Low Temp"
                      : "Turn chassis fans off when temperature is below Low Temp";
-    fanOffCheck_ = terminal_.MakeButton("FAN_OFF_CHECK", kAutomatic);
-    if (!terminal_.models().cooling->GetMinOff()) {
+    fanOffCheck_ = context_.terminal.MakeButton("FAN_OFF_CHECK", kAutomatic);
+    if (!context_.models.cooling->GetMinOff()) {
         fanOffCheck_->SetState(ui::ButtonState::active);
     }
     fanOffCheck_->RegisterCallback(
-        [this](ui::CanvasEvent*, const std::any&) { terminal_.Guard([this] { SetOffString(); }); },
+        [this](ui::CanvasEvent*, const std::any&) {
+            context_.terminal.Guard([this] { SetOffString(); });
+        },
         ui::ButtonState::active);
     fanOffCheck_->RegisterCallback(
-        [this](ui::CanvasEvent*, const std::any&) { terminal_.Guard([this] { SetLowString(); }); },
+        [this](ui::CanvasEvent*, const std::any&) {
+            context_.terminal.Guard([this] { SetLowString(); });
+        },
         ui::ButtonState::normal);
     // Page order: grey bar, fan-off text, thermal note, check box, zone tabs.
-    screen.AddObject(
-        terminal_.widgets().AddText("FAN_OFF_STR", kAutomatic, ui::TextArgs(_(fanOff))));
+    screen.AddObject(context_.widgets.AddText("FAN_OFF_STR", kAutomatic, ui::TextArgs(_(fanOff))));
     screen.AddObject(thermalNote);
     screen.AddObject(fanOffCheck_);
     screen.AddObject(zoneTabs_.get());
 
     // The greyed-out pictures of the zones whose fans are manual.
-    terminal_.PageOf("CpuZoneTabManual")
-        .AddObject(terminal_.widgets().AddImage(
-            OffsetKind() ? "GREYED_OUT_IMG_TCC" : "GREYED_OUT_IMG", "CpuZoneTabManual"));
-    terminal_.PageOf("ZoneATabManual")
-        .AddObject(terminal_.widgets().AddImage("GREYED_OUT_IMG", "ZoneATabManual"));
+    context_.terminal.PageOf("CpuZoneTabManual")
+        .AddObject(context_.widgets.AddImage(OffsetKind() ? "GREYED_OUT_IMG_TCC" : "GREYED_OUT_IMG",
+                                             "CpuZoneTabManual"));
+    context_.terminal.PageOf("ZoneATabManual")
+        .AddObject(context_.widgets.AddImage("GREYED_OUT_IMG", "ZoneATabManual"));
     if (HasZoneB()) {
-        terminal_.PageOf("ZoneBTabManual")
-            .AddObject(terminal_.widgets().AddImage("GREYED_OUT_IMG", "ZoneBTabManual"));
+        context_.terminal.PageOf("ZoneBTabManual")
+            .AddObject(context_.widgets.AddImage("GREYED_OUT_IMG", "ZoneBTabManual"));
     }
 }
 
@@ -184,13 +187,14 @@ void TerminalCooling::TakeRollbackPoints() {
 
 void TerminalCooling::Rollback() {
     // Each control on its own: one the controller refuses does not keep the others back.
-    ForEachControl(
-        [this](auto& control) { terminal_.Guard([&control] { control.RollbackControl(); }); });
+    ForEachControl([this](auto& control) {
+        context_.terminal.Guard([&control] { control.RollbackControl(); });
+    });
 }
 
 void TerminalCooling::BuildZonePage(int index) {
     Zone& zone = zones_[static_cast<std::size_t>(index)];
-    cooling::Cooling& cooling = *terminal_.models().cooling;
+    cooling::Cooling& cooling = *context_.models.cooling;
     zone.temp = cooling.FindTemp(zone.sensor);
     if (zone.temp == nullptr) {
         throw Error(error_kind::kInternal,
@@ -202,7 +206,7 @@ void TerminalCooling::BuildZonePage(int index) {
     zone.kind = offset ? cooling::TEMP_TYPE_OFFSET : cooling::TEMP_TYPE_ABSOLUTE;
     zone.locked = zone.temp->Locked.load();
     const std::string section = zone.page;
-    ui::Page& page = terminal_.PageOf(section);
+    ui::Page& page = context_.terminal.PageOf(section);
     const bool celsius = cooling.GetCelsiusFlag();
 
     BuildZoneBoxes(index, page, celsius);
@@ -213,14 +217,14 @@ void TerminalCooling::BuildZoneBoxes(int index, ui::Page& page, bool celsius) {
     Zone& zone = zones_[static_cast<std::size_t>(index)];
     const std::string section = zone.page;
     const auto text = [&](const char* key, const std::string& value) {
-        return terminal_.widgets().AddText(key, section, ui::TextArgs(value));
+        return context_.widgets.AddText(key, section, ui::TextArgs(value));
     };
     const auto box = [&](const char* key, int value, ui::Point range, ui::TBox::StepFunction step) {
         ui::ObjectArgs args;
         args.stepFunction = std::move(step);
         args.range = range;
         args.defaultValue = value;
-        return terminal_.widgets().AddTextBox(key, section, args);
+        return context_.widgets.AddTextBox(key, section, args);
     };
     const cooling::ZoneLimits limits = Limits(index);
     if (zone.locked) {
@@ -249,7 +253,7 @@ void TerminalCooling::BuildZoneBoxes(int index, ui::Page& page, bool celsius) {
                 return AsHeld(index, [&] { return AllOnIncrementer(index, value, direction); });
             });
     zone.all->RegisterCallback([this, index](int value) {
-        terminal_.Guard([&] {
+        context_.terminal.Guard([&] {
             AsHeld(index, [&] {
                 Limits(index).RestoreAllOn(value);
                 Unpreset();
@@ -262,12 +266,12 @@ void TerminalCooling::BuildZoneBoxes(int index, ui::Page& page, bool celsius) {
 
 void TerminalCooling::AddZoneTexts(int index, ui::Page& page, bool offset) {
     Zone& zone = zones_[static_cast<std::size_t>(index)];
-    engine::QMONEngine& engine = terminal_.engine();
-    cooling::Cooling& cooling = *terminal_.models().cooling;
+    engine::QMONEngine& engine = context_.engine;
+    cooling::Cooling& cooling = *context_.models.cooling;
     const bool cpu = index == kZoneCpu;
     const std::string section = zone.page;
     const auto text = [&](const char* key, const std::string& value) {
-        return terminal_.widgets().AddText(key, section, ui::TextArgs(value));
+        return context_.widgets.AddText(key, section, ui::TextArgs(value));
     };
     const char* slow = cpu ? (offset ? "As TCC offset exceeds Low TCC Offset CPU\nfan will start "
                                        "accelerating"
@@ -314,7 +318,7 @@ void TerminalCooling::AddZoneTexts(int index, ui::Page& page, bool offset) {
 }
 
 int TerminalCooling::CpuMax(bool celsius) const {
-    const std::optional<cooling::Number> max = terminal_.models().cooling->GetCpuMaxTemp();
+    const std::optional<cooling::Number> max = context_.models.cooling->GetCpuMaxTemp();
     const double m = max ? max->AsDouble() : cooling::DEFAULT_CPU_ABSOLUTE_MAX_RANGE_CELSIUS;
     if (celsius) {
         return static_cast<int>(std::trunc(m));
@@ -367,7 +371,7 @@ ui::Point TerminalCooling::AllRange(int index, bool celsius) const {
 }
 
 void TerminalCooling::Unpreset() {
-    terminal_.engine().MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+    context_.engine.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
 }
 
 int TerminalCooling::LowIncrementer(int index, int value, int direction) {
@@ -402,7 +406,7 @@ void TerminalCooling::SwapZoneTexts(bool off) {
         if (zone.temp == nullptr) {
             continue;
         }
-        ui::Page& page = terminal_.PageOf(zone.page);
+        ui::Page& page = context_.terminal.PageOf(zone.page);
         if (off) {
             page.ReplaceObject(zone.slowText, zone.offText);
         } else {
@@ -420,15 +424,15 @@ void TerminalCooling::SetLowString() {
 }
 
 void TerminalCooling::SwitchChassisFans(bool off) {
-    engine::QMONEngine& engine = terminal_.engine();
+    engine::QMONEngine& engine = context_.engine;
     try {
-        terminal_.models().cooling->SetMinOff(cooling::Number(off ? 0 : 1));
+        context_.models.cooling->SetMinOff(cooling::Number(off ? 0 : 1));
     } catch (const std::exception&) {
         // The controller holds what it held before (or, after a failed undo, what it reports
         // now): the switch and the zone texts show that.
         bool minOff = off; // the choice before the click, when it cannot be read
         try {
-            minOff = terminal_.models().cooling->GetMinOff();
+            minOff = context_.models.cooling->GetMinOff();
         } catch (const std::exception&) {
         }
         fanOffCheck_->SetState(minOff ? ui::ButtonState::normal : ui::ButtonState::active);
@@ -445,12 +449,14 @@ void TerminalCooling::SwitchChassisFans(bool off) {
 }
 
 void TerminalCooling::BuildPreferences(ui::Page& page) {
-    ui::Button* celsius = terminal_.MakeButton("PREF_CELSIUS_BUTTON", "PreferenceTab");
-    ui::Button* fahrenheit = terminal_.MakeButton("PREF_FAHRENHEIT_BUTTON", "PreferenceTab");
+    ui::Button* celsius = context_.terminal.MakeButton("PREF_CELSIUS_BUTTON", "PreferenceTab");
+    ui::Button* fahrenheit =
+        context_.terminal.MakeButton("PREF_FAHRENHEIT_BUTTON", "PreferenceTab");
     const auto member = [this](ui::Button* button, void (TerminalCooling::*action)()) {
         return ui::ButtonSetMember{button,
                                    [this, action](ui::CanvasEvent*, const std::any&) {
-                                       terminal_.Guard([this, action] { (this->*action)(); });
+                                       context_.terminal.Guard(
+                                           [this, action] { (this->*action)(); });
                                    },
                                    {}};
     };
@@ -458,11 +464,11 @@ void TerminalCooling::BuildPreferences(ui::Page& page) {
         member(celsius, &TerminalCooling::EnableCelsiusMode),
         member(fahrenheit, &TerminalCooling::EnableFahrenheitMode)});
     unitButtons_ = {celsius, fahrenheit};
-    unitSet_->SetActive(terminal_.models().cooling->GetCelsiusFlag() ? celsius : fahrenheit);
+    unitSet_->SetActive(context_.models.cooling->GetCelsiusFlag() ? celsius : fahrenheit);
     page.AddObject(
-        terminal_.widgets().AddText("CELSIUS_LABEL", "PreferenceTab", ui::TextArgs(_("Celsius"))));
-    page.AddObject(terminal_.widgets().AddText("FAHRENHEIT_LABEL", "PreferenceTab",
-                                               ui::TextArgs(_("Fahrenheit"))));
+        context_.widgets.AddText("CELSIUS_LABEL", "PreferenceTab", ui::TextArgs(_("Celsius"))));
+    page.AddObject(context_.widgets.AddText("FAHRENHEIT_LABEL", "PreferenceTab",
+                                            ui::TextArgs(_("Fahrenheit"))));
     page.AddObject(unitSet_.get());
 }
 
@@ -489,10 +495,10 @@ void TerminalCooling::EnableFahrenheitMode() {
 }
 
 void TerminalCooling::SwitchUnit(bool celsius) {
-    engine::QMONEngine& engine = terminal_.engine();
+    engine::QMONEngine& engine = context_.engine;
     const int sent =
         engine.MessageHandler(engine::DATA_CHANGE, engine::CELSIUS_FAHRENHEIT, celsius ? 1 : 0);
-    const bool inUse = terminal_.models().cooling->GetCelsiusFlag();
+    const bool inUse = context_.models.cooling->GetCelsiusFlag();
     if (sent != engine::SUCCESS || inUse != celsius) {
         // The main window stores the unit first and switches only once it is stored.
         unitSet_->SetActive(unitButtons_[inUse ? 0 : 1]);
@@ -541,38 +547,38 @@ template <typename Step> int TerminalCooling::AsHeld(int index, Step step) {
 
 void TerminalCooling::ReloadFromModel() {
     TextBoxesSetDefaults();
-    fanOffCheck_->SetState(terminal_.models().cooling->GetMinOff() ? ui::ButtonState::normal
-                                                                   : ui::ButtonState::active);
+    fanOffCheck_->SetState(context_.models.cooling->GetMinOff() ? ui::ButtonState::normal
+                                                                : ui::ButtonState::active);
     TakeRollbackPoints();
 }
 
 void TerminalCooling::RedetectFans() {
     // Throws, with no promise made, when the sensor library did not queue it.
-    terminal_.models().cooling->SetFanRedetect();
-    terminal_.services().dialogs->ShowInformation(
+    context_.models.cooling->SetFanRedetect();
+    context_.services.dialogs->ShowInformation(
         _("Redetect Fans"),
         _("The fans in your system will be redetected after your system is restarted."));
 }
 
 void TerminalCooling::CoolingPageRender() {
-    terminal_.RenderContent(kAutomatic);
+    context_.terminal.RenderContent(kAutomatic);
 }
 
 void TerminalCooling::CpuZoneRender() {
-    terminal_.RenderContent(cpuManualMode_ == 0 ? "CpuZoneTab" : "CpuZoneTabManual");
+    context_.terminal.RenderContent(cpuManualMode_ == 0 ? "CpuZoneTab" : "CpuZoneTabManual");
 }
 
 void TerminalCooling::ZoneARender() {
-    terminal_.RenderContent(systemManualMode_ == 0 ? "ZoneATab" : "ZoneATabManual");
+    context_.terminal.RenderContent(systemManualMode_ == 0 ? "ZoneATab" : "ZoneATabManual");
 }
 
 void TerminalCooling::ZoneBRender() {
-    terminal_.RenderContent(systemManualMode_ == 0 ? "ZoneBTab" : "ZoneBTabManual");
+    context_.terminal.RenderContent(systemManualMode_ == 0 ? "ZoneBTab" : "ZoneBTabManual");
 }
 
 void TerminalCooling::CpuZoneUpdater(int value) {
     cpuManualMode_ = value;
-    ui::PManager& pages = *terminal_.pageManager();
+    ui::PManager& pages = *context_.terminal.pageManager();
     if (pages.IsRendered("CpuZoneTab") != 0 || pages.IsRendered("CpuZoneTabManual") != 0) {
         CpuZoneRender();
     }
@@ -580,7 +586,7 @@ void TerminalCooling::CpuZoneUpdater(int value) {
 
 void TerminalCooling::SystemZoneUpdater(int value) {
     systemManualMode_ = value;
-    ui::PManager& pages = *terminal_.pageManager();
+    ui::PManager& pages = *context_.terminal.pageManager();
     if (pages.IsRendered("ZoneATab") != 0 || pages.IsRendered("ZoneATabManual") != 0) {
         ZoneARender();
     } else if (pages.IsRendered("ZoneBTab") != 0 || pages.IsRendered("ZoneBTabManual") != 0) {

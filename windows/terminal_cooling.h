@@ -10,6 +10,7 @@
 #include "ui/button.h"
 #include "ui/controls.h"
 #include "ui/page.h"
+#include "windows/terminal_context.h"
 
 #include <array>
 #include <cstdint>
@@ -25,8 +26,6 @@ class ZoneLimits;
 
 namespace qmon::windows {
 
-class Terminal;
-
 // The fan lists of zones A and B: the system fans (as the screens number them) that `present`
 // (given a fan's sensor) says the board has, each under the zone whose temperature drives it
 // (fans 1 and 2 zone A, fan 3 `fan3Zone`); " " for a zone that drives none.
@@ -35,7 +34,7 @@ std::pair<std::string, std::string> ZoneFanLists(engine::Fan3Zone fan3Zone,
 
 class TerminalCooling {
 public:
-    explicit TerminalCooling(Terminal& terminal);
+    explicit TerminalCooling(TerminalContext& context);
     ~TerminalCooling();
 
     // The zone pages' tags (editable, then greyed-out, per zone), whichever way they are
@@ -135,7 +134,7 @@ private:
     template <typename Step> int AsHeld(int index, Step step);
     void Unpreset();
 
-    Terminal& terminal_;
+    TerminalContext& context_;
     std::array<Zone, 3> zones_{};
     ui::Button* fanOffCheck_ = nullptr;
     std::unique_ptr<ui::ButtonSet> unitSet_;

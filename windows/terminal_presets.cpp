@@ -9,7 +9,6 @@
 #include "platform/registry.h"
 #include "tuning/burn_in.h"
 #include "tuning/presets.h"
-#include "windows/terminal.h"
 #include "windows/terminal_cooling.h"
 #include "windows/terminal_tuning.h"
 
@@ -32,13 +31,13 @@ constexpr const char* kPowerSteppingText =
 
 } // namespace
 
-TerminalPresets::TerminalPresets(Terminal& terminal) : terminal_(terminal) {}
+TerminalPresets::TerminalPresets(TerminalContext& context) : context_(context) {}
 
 void TerminalPresets::BuildStoreTune(ui::Page& tunePage) {
-    ui::Button* store = terminal_.MakeButton("STORE_TUNE_BTN", "TuneTab");
+    ui::Button* store = context_.terminal.MakeButton("STORE_TUNE_BTN", "TuneTab");
     store->RegisterCallback(
         [this](ui::CanvasEvent*, const std::any&) {
-            terminal_.Guard([this] { PresetButtonPressActive(); });
+            context_.terminal.Guard([this] { PresetButtonPressActive(); });
         },
         ui::ButtonState::active);
     tunePage.AddObject(store);
@@ -47,12 +46,12 @@ void TerminalPresets::BuildStoreTune(ui::Page& tunePage) {
         {"SAVE_TUNE_AS_PRESET_STR2", "settings as"},
         {"SAVE_TUNE_AS_PRESET_STR3", "preset:"}};
     for (const auto& [key, text] : texts) {
-        tunePage.AddObject(terminal_.widgets().AddText(key, "TuneTab", ui::TextArgs(_(text))));
+        tunePage.AddObject(context_.widgets.AddText(key, "TuneTab", ui::TextArgs(_(text))));
     }
     ui::ObjectArgs args;
     args.range = ui::Point{PRESET_MIN_RANGE, PRESET_MAX_RANGE};
     args.defaultValue = PRESET_MIN_RANGE;
-    presetBox_ = terminal_.widgets().AddTextBox("PRESET_COMBO", "TuneTab", args);
+    presetBox_ = context_.widgets.AddTextBox("PRESET_COMBO", "TuneTab", args);
     presetBox_->RegisterCallback([this](int value) { StoreTuneSettingsAsPreset(value); });
     tunePage.AddObject(presetBox_);
 }
@@ -71,17 +70,17 @@ std::uint32_t TerminalPresets::GetToolTipsFlagFromRegistry() {
 
 void TerminalPresets::BuildToolTips(ui::Page& preferencesPage) {
     const std::uint32_t flag = GetToolTipsFlagFromRegistry();
-    preferencesPage.AddObject(terminal_.widgets().AddText("TOOL_TIPS_LABEL", "PreferenceTab",
-                                                          ui::TextArgs(_("Disable tool tips"))));
-    toolTipsCheck_ = terminal_.MakeButton("TOOL_TIPS_CHECKBOX", "PreferenceTab");
+    preferencesPage.AddObject(context_.widgets.AddText("TOOL_TIPS_LABEL", "PreferenceTab",
+                                                       ui::TextArgs(_("Disable tool tips"))));
+    toolTipsCheck_ = context_.terminal.MakeButton("TOOL_TIPS_CHECKBOX", "PreferenceTab");
     toolTipsCheck_->RegisterCallback(
         [this](ui::CanvasEvent*, const std::any&) {
-            terminal_.Guard([this] { DisableToolTips(); });
+            context_.terminal.Guard([this] { DisableToolTips(); });
         },
         ui::ButtonState::active);
     toolTipsCheck_->RegisterCallback(
         [this](ui::CanvasEvent*, const std::any&) {
-            terminal_.Guard([this] { EnableToolTips(); });
+            context_.terminal.Guard([this] { EnableToolTips(); });
         },
         ui::ButtonState::normal);
     preferencesPage.AddObject(toolTipsCheck_);
@@ -95,21 +94,21 @@ void TerminalPresets::BuildToolTips(ui::Page& preferencesPage) {
 }
 
 void TerminalPresets::DisableToolTips() {
-    terminal_.terminalButton()->EnableDisableToolTips(1);
-    terminal_.engine().MessageHandler(engine::DATA_CHANGE, engine::DISABLE_TOOL_TIPS, 1);
+    context_.terminal.terminalButton()->EnableDisableToolTips(1);
+    context_.engine.MessageHandler(engine::DATA_CHANGE, engine::DISABLE_TOOL_TIPS, 1);
 }
 
 void TerminalPresets::EnableToolTips() {
-    terminal_.terminalButton()->EnableDisableToolTips(0);
-    terminal_.engine().MessageHandler(engine::DATA_CHANGE, engine::DISABLE_TOOL_TIPS, 0);
+    context_.terminal.terminalButton()->EnableDisableToolTips(0);
+    context_.engine.MessageHandler(engine::DATA_CHANGE, engine::DISABLE_TOOL_TIPS, 0);
 }
 
 void TerminalPresets::BuildPowerStepping(ui::Page& preferencesPage) {
-    preferencesPage.AddObject(terminal_.widgets().AddText("KLOV_LABEL", "PreferenceTab",
-                                                          ui::TextArgs(_(kPowerSteppingText))));
-    klovCheck_ = terminal_.MakeButton("KLOV_CHECKBOX", "PreferenceTab");
+    preferencesPage.AddObject(context_.widgets.AddText("KLOV_LABEL", "PreferenceTab",
+                                                       ui::TextArgs(_(kPowerSteppingText))));
+    klovCheck_ = context_.terminal.MakeButton("KLOV_CHECKBOX", "PreferenceTab");
     const std::uint32_t pending =
-        terminal_.engine().CMOS().Question(engine::KLOV_UQI).QuestionGUIValue.load();
+        context_.engine.CMOS().Question(engine::KLOV_UQI).QuestionGUIValue.load();
     if (pending == 0) {
         klovCheck_->SetState(ui::ButtonState::active);
     } else if (pending == 1) {
@@ -125,11 +124,11 @@ void TerminalPresets::BuildPowerStepping(ui::Page& preferencesPage) {
 }
 
 void TerminalPresets::DisableEnhancedOrvanePacewell() {
-    terminal_.engine().CMOS().Question(engine::KLOV_UQI).QuestionGUIValue = 0;
+    context_.engine.CMOS().Question(engine::KLOV_UQI).QuestionGUIValue = 0;
 }
 
 void TerminalPresets::EnableEnhancedOrvanePacewell() {
-    terminal_.engine().CMOS().Question(engine::KLOV_UQI).QuestionGUIValue = 1;
+    context_.engine.CMOS().Question(engine::KLOV_UQI).QuestionGUIValue = 1;
 }
 
 void TerminalPresets::StoreTuneSettingsAsPreset(int value) {
@@ -148,16 +147,16 @@ void TerminalPresets::SavePresetNumToRegistry(int number) {
 
 void TerminalPresets::SaveAndReboot() {
     SavePresetNumToRegistry(curPreset_);
-    terminal_.engine().SaveAndReboot(terminal_.services().exitProcess);
+    context_.engine.SaveAndReboot(context_.services.exitProcess);
 }
 
 void TerminalPresets::PresetButtonPressActive() {
-    engine::QMONEngine& engine = terminal_.engine();
-    ui::Dialogs& dialogs = *terminal_.services().dialogs;
-    terminal_.models().presets->SavePresetToConfig(curPreset_);
+    engine::QMONEngine& engine = context_.engine;
+    ui::Dialogs& dialogs = *context_.services.dialogs;
+    context_.models.presets->SavePresetToConfig(curPreset_);
     const bool setupPending = engine.CMOS().IsDirty();
     const bool clocksWait =
-        terminal_.models().burnIn->IsDirty() && terminal_.models().burnIn->IsRebootRequired();
+        context_.models.burnIn->IsDirty() && context_.models.burnIn->IsRebootRequired();
     // The reboot is offered once: a No is not asked again for the burn-in clocks.
     if (setupPending || clocksWait) {
         if (dialogs.AskYesNo(_("Save and Reboot"), _(kRebootQuestion))) {
@@ -172,7 +171,7 @@ void TerminalPresets::PresetButtonPressActive() {
 }
 
 void TerminalPresets::InitPresetSettings() {
-    engine::QMONEngine& engine = terminal_.engine();
+    engine::QMONEngine& engine = context_.engine;
     // A preset file that is not there is not made up from the first-run temperatures alone:
     // it stays missing (and is reported when a preset is used) and the first run waits.
     std::string file;
@@ -184,14 +183,14 @@ void TerminalPresets::InitPresetSettings() {
     if (!std::filesystem::exists(file)) {
         return;
     }
-    terminal_.models().presets->InitPresetSettingsToConfig(engine.traits().firstRunTemps);
+    context_.models.presets->InitPresetSettingsToConfig(engine.traits().firstRunTemps);
     engine.ClearInitialRunFlag();
 }
 
 void TerminalPresets::TerminalUpdate() {
-    terminal_.cooling().ReloadFromModel();
-    tuning::BurnIn& burnIn = *terminal_.models().burnIn;
-    TerminalTuning& tuning = terminal_.tuning();
+    context_.cooling->ReloadFromModel();
+    tuning::BurnIn& burnIn = *context_.models.burnIn;
+    TerminalTuning& tuning = *context_.tuning;
     // The boxes show the choices a save would write, greyed when burn-in is off (the
     // firmware then starts the clocks at their defaults).
     const bool enabled = burnIn.IsBurnInEnabled();
@@ -213,7 +212,7 @@ void TerminalPresets::TerminalUpdate() {
         }
         combo->SetRollbackValue();
     }
-    terminal_.RenderContent(terminal_.page());
+    context_.terminal.RenderContent(context_.terminal.page());
 }
 
 } // namespace qmon::windows

@@ -7,16 +7,15 @@
 #include "ui/button.h"
 #include "ui/controls.h"
 #include "ui/page.h"
+#include "windows/terminal_context.h"
 
 #include <cstdint>
 
 namespace qmon::windows {
 
-class Terminal;
-
 class TerminalPresets {
 public:
-    explicit TerminalPresets(Terminal& terminal);
+    explicit TerminalPresets(TerminalContext& context);
 
     // Store Tune, its three texts and the preset number box.
     void BuildStoreTune(ui::Page& tunePage);
@@ -46,7 +45,7 @@ public:
 private:
     void SaveAndReboot();
 
-    Terminal& terminal_;
+    TerminalContext& context_;
     int curPreset_ = 1;
     ui::TBox* presetBox_ = nullptr;
     ui::Button* klovCheck_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include "engine/qmon_engine.h"
 #include "platform/message_catalog.h"
-#include "windows/terminal.h"
 
 #include <algorithm>
 #include <map>
@@ -148,29 +147,29 @@ std::vector<ReportLine> LayoutReport(const std::string& category,
     return lines;
 }
 
-std::map<std::string, std::unique_ptr<ReportScroller>> BuildReportPages(Terminal& terminal) {
+std::map<std::string, std::unique_ptr<ReportScroller>>
+BuildReportPages(const TerminalContext& context) {
     std::map<std::string, std::unique_ptr<ReportScroller>> scrollers;
     // The engine always has its collector: its construction fails without one.
-    engine::QMONEngine& engine = terminal.engine();
+    engine::QMONEngine& engine = context.engine;
     for (const auto& [category, instances] : engine.SysInfo().GetSysInfo()) {
         const auto found = Layouts().find(category);
         if (found == Layouts().end()) {
             continue;
         }
         const ReportLayout& layout = found->second;
-        ui::Page& page = terminal.PageOf(layout.page);
+        ui::Page& page = context.terminal.PageOf(layout.page);
         std::vector<ReportScroller::Field> fields;
         for (const ReportLine& line : LayoutReport(category, instances, engine.TotalPhys())) {
             ui::ObjectArgs header;
             header.str = line.header;
             header.offset = line.headerOffset;
             ui::Widget* headerWidget =
-                terminal.widgets().AddText(layout.headerKey, layout.page, header);
+                context.widgets.AddText(layout.headerKey, layout.page, header);
             ui::ObjectArgs value;
             value.str = line.value;
             value.offset = line.valueOffset;
-            ui::Widget* valueWidget =
-                terminal.widgets().AddText(layout.valueKey, layout.page, value);
+            ui::Widget* valueWidget = context.widgets.AddText(layout.valueKey, layout.page, value);
             page.AddObject(headerWidget);
             page.AddObject(valueWidget);
             fields.push_back(
@@ -178,8 +177,8 @@ std::map<std::string, std::unique_ptr<ReportScroller>> BuildReportPages(Terminal
         }
         const std::string tag = layout.page;
         auto scroller = std::make_unique<ReportScroller>(
-            std::move(fields), terminal.ScreenArea(), layout.step,
-            [&terminal, tag] { return terminal.pageManager()->IsRendered(tag) != 0; });
+            std::move(fields), context.terminal.ScreenArea(), layout.step,
+            [&pages = context.terminal, tag] { return pages.pageManager()->IsRendered(tag) != 0; });
         page.AddObject(scroller.get());
         scrollers[tag] = std::move(scroller);
     }

@@ -5,6 +5,7 @@
 
 #include "sysinfo/sys_info.h"
 #include "ui/value.h"
+#include "windows/terminal_context.h"
 #include "windows/terminal_report_scroll.h"
 
 #include <map>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace qmon::windows {
-
-class Terminal;
 
 // Where one field of a report goes, relative to its skin keys' positions.
 struct ReportLine {
@@ -33,6 +32,7 @@ std::vector<ReportLine> LayoutReport(const std::string& category,
 
 // Builds every report page from the engine's system information; gives each page's scrolling
 // by page tag.
-std::map<std::string, std::unique_ptr<ReportScroller>> BuildReportPages(Terminal& terminal);
+std::map<std::string, std::unique_ptr<ReportScroller>>
+BuildReportPages(const TerminalContext& context);
 
 } // namespace qmon::windows

@@ -6,7 +6,6 @@
 #include "platform/error.h"
 #include "platform/message_catalog.h"
 #include "tuning/burn_in.h"
-#include "windows/terminal.h"
 #include "windows/terminal_cooling.h"
 
 namespace qmon::windows {
@@ -50,21 +49,23 @@ const PageNames& NamesOf(TuningPage page) {
 
 } // namespace
 
-TerminalTuning::TerminalTuning(Terminal& terminal) : terminal_(terminal) {}
+TerminalTuning::TerminalTuning(TerminalContext& context) : context_(context) {}
 
 bool TerminalTuning::kr2() const {
-    return terminal_.engine().traits().product == engine::BoardProduct::kKR77220W;
+    return context_.engine.traits().product == engine::BoardProduct::kKR77220W;
 }
 
 void TerminalTuning::BuildTuneButtons(ui::Page& tunePage) {
-    ui::Button* save = terminal_.MakeButton("SAVE_REBOOT_BTN", "TuneTab");
+    ui::Button* save = context_.terminal.MakeButton("SAVE_REBOOT_BTN", "TuneTab");
     save->RegisterCallback(
-        [this](ui::CanvasEvent*, const std::any&) { terminal_.Guard([this] { SaveAndReboot(); }); },
+        [this](ui::CanvasEvent*, const std::any&) {
+            context_.terminal.Guard([this] { SaveAndReboot(); });
+        },
         ui::ButtonState::active);
-    ui::Button* cancel = terminal_.MakeButton("SAVE_CANCEL_CHANGES_BTN", "TuneTab", " ");
+    ui::Button* cancel = context_.terminal.MakeButton("SAVE_CANCEL_CHANGES_BTN", "TuneTab", " ");
     cancel->RegisterCallback(
         [this](ui::CanvasEvent*, const std::any&) {
-            terminal_.Guard([this] { CancelChanges(false, false); });
+            context_.terminal.Guard([this] { CancelChanges(false, false); });
         },
         ui::ButtonState::active);
     tunePage.AddObject(save);
@@ -72,20 +73,20 @@ void TerminalTuning::BuildTuneButtons(ui::Page& tunePage) {
 }
 
 void TerminalTuning::BuildRestoreDefaults(ui::Page& preferencesPage) {
-    ui::Button* restore = terminal_.MakeButton("RESTORE_DEFAULTS_BTN", "PreferenceTab");
+    ui::Button* restore = context_.terminal.MakeButton("RESTORE_DEFAULTS_BTN", "PreferenceTab");
     restore->RegisterCallback(
         [this](ui::CanvasEvent*, const std::any&) {
-            terminal_.Guard([this] { RestoreDefaults(); });
+            context_.terminal.Guard([this] { RestoreDefaults(); });
         },
         ui::ButtonState::active);
     preferencesPage.AddObject(restore);
-    preferencesPage.AddObject(terminal_.widgets().AddText(
+    preferencesPage.AddObject(context_.widgets.AddText(
         "RESTORE_DEFAULTS_STR", "PreferenceTab",
         ui::TextArgs(_("Restore default settings. May require system reboot."))));
 }
 
 void TerminalTuning::BuildQuestionPages() {
-    engine::QMONEngine& engine = terminal_.engine();
+    engine::QMONEngine& engine = context_.engine;
     engine::CMOS& cmos = engine.CMOS();
     TuningBoard board;
     board.product = engine.traits().product;
@@ -97,28 +98,28 @@ void TerminalTuning::BuildQuestionPages() {
                                                cmos.QMON_MEMORY_UQIList, cmos.QMON_BUS_UQIList);
 
     if (chosen.cpu.empty()) {
-        terminal_.PageOf("CpuTab").AddObject(terminal_.widgets().AddText(
+        context_.terminal.PageOf("CpuTab").AddObject(context_.widgets.AddText(
             "NO_ITEMS_STR", "CpuTab", ui::TextArgs(_("No items available for this processor."))));
     } else {
         BuildPage(TuningPage::Cpu, chosen.cpu);
     }
-    terminal_.PageOf("CpuTab").AddObject(terminal_.widgets().AddText(
+    context_.terminal.PageOf("CpuTab").AddObject(context_.widgets.AddText(
         "WARRANTY_NOTE_STR_CPU_PAGE", "CpuTab", ui::TextArgs(_(kWarrantyNote))));
 
     BuildPage(TuningPage::Memory, chosen.memory);
-    terminal_.PageOf("MemoryTab")
-        .AddObject(terminal_.widgets().AddText("WARRANTY_NOTE_STR_MEM_PAGE", "MemoryTab",
-                                               ui::TextArgs(_(kWarrantyNote))));
+    context_.terminal.PageOf("MemoryTab")
+        .AddObject(context_.widgets.AddText("WARRANTY_NOTE_STR_MEM_PAGE", "MemoryTab",
+                                            ui::TextArgs(_(kWarrantyNote))));
 
     BuildPage(TuningPage::Bus, chosen.bus);
-    BuildBurnIn(terminal_.PageOf("BusTab"));
+    BuildBurnIn(context_.terminal.PageOf("BusTab"));
 }
 
 void TerminalTuning::BuildPage(TuningPage page, const std::vector<engine::Uqi>& questions) {
-    engine::QMONEngine& engine = terminal_.engine();
+    engine::QMONEngine& engine = context_.engine;
     engine::CMOS& cmos = engine.CMOS();
     const PageNames& names = NamesOf(page);
-    ui::Page& target = terminal_.PageOf(names.tag);
+    ui::Page& target = context_.terminal.PageOf(names.tag);
     Rows& rows = rows_[static_cast<std::size_t>(page)];
     for (std::size_t n = 0; n < questions.size(); ++n) {
         engine::CMOSQuestion& question = cmos.Question(questions[n]);
@@ -131,8 +132,8 @@ void TerminalTuning::BuildPage(TuningPage page, const std::vector<engine::Uqi>& 
         rows.questions.push_back(&question);
         const std::string number = std::to_string(n);
         ui::Widget* text =
-            terminal_.widgets().AddText(std::string(names.word) + "_" + number + "_TEXT", names.tag,
-                                        ui::TextArgs(StripText(question.QuestionText())));
+            context_.widgets.AddText(std::string(names.word) + "_" + number + "_TEXT", names.tag,
+                                     ui::TextArgs(StripText(question.QuestionText())));
         ui::ObjectArgs comboArgs;
         std::vector<std::string> choices;
         for (const engine::Choice& choice : question.ChoiceList) {
@@ -140,10 +141,10 @@ void TerminalTuning::BuildPage(TuningPage page, const std::vector<engine::Uqi>& 
         }
         comboArgs.options = std::move(choices);
         comboArgs.defaultValue = question.GetCurrentChoiceNumber();
-        auto* combo = terminal_.widgets().AddComboBox(std::string(names.word) + "_COMBO_" + number,
-                                                      names.tag, comboArgs);
+        auto* combo = context_.widgets.AddComboBox(std::string(names.word) + "_COMBO_" + number,
+                                                   names.tag, comboArgs);
         combo->RegisterCallback([this, page, n](const std::string& choice) {
-            terminal_.Guard([&] { QuestionHandler(page, n, choice); });
+            context_.terminal.Guard([&] { QuestionHandler(page, n, choice); });
         });
         rows.combos.push_back(combo);
         rows.texts.push_back(text);
@@ -161,7 +162,7 @@ std::string TerminalTuning::ModelFsb(const std::string& shown) {
 }
 
 void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
-    tuning::BurnIn& burnIn = *terminal_.models().burnIn;
+    tuning::BurnIn& burnIn = *context_.models.burnIn;
     if (burnIn.GetBurnInStyle() != tuning::BURNIN_2_STYLE) {
         throw Error(_("Unrecognized Burn-In Style encountered"));
     }
@@ -178,17 +179,17 @@ void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
     }
 
     if (board2) {
-        pciStatus_ = terminal_.widgets().AddStatus("PCI_GREY_STATUS", "BusTab");
+        pciStatus_ = context_.widgets.AddStatus("PCI_GREY_STATUS", "BusTab");
         tuning::BurnIn* model = &burnIn;
         busPage.AddObject(pciStatus_, [model] {
             return ui::Value(ui::Number(model->GetBusFrequency(tuning::PCI_FREQUENCY)));
         });
     }
-    busPage.AddObject(terminal_.widgets().AddImage("THIN_GREY_BAR_1", "BusTab"));
-    busPage.AddObject(terminal_.widgets().AddText("FSB_LABEL", "BusTab", ui::TextArgs("FSB")));
+    busPage.AddObject(context_.widgets.AddImage("THIN_GREY_BAR_1", "BusTab"));
+    busPage.AddObject(context_.widgets.AddText("FSB_LABEL", "BusTab", ui::TextArgs("FSB")));
     busPage.AddObject(
-        terminal_.widgets().AddText("PCIE_LABEL", "BusTab", ui::TextArgs("PCI Express*")));
-    busPage.AddObject(terminal_.widgets().AddText("PCI_LABEL", "BusTab", ui::TextArgs("PCI")));
+        context_.widgets.AddText("PCIE_LABEL", "BusTab", ui::TextArgs("PCI Express*")));
+    busPage.AddObject(context_.widgets.AddText("PCI_LABEL", "BusTab", ui::TextArgs("PCI")));
     const char* keys[] = {"BURNIN_COMBO_FSB", "BURNIN_COMBO_PCIE", "BURNIN_COMBO_PCI"};
     for (int index = 0; index < 3; ++index) {
         if (index == tuning::PCI_FREQUENCY && board2) {
@@ -198,23 +199,22 @@ void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
         ui::ObjectArgs args;
         args.options = burnInOptions_[i];
         args.defaultValue = index == tuning::FSB_FREQUENCY ? ShownFsb(stored[i]) : stored[i];
-        auto* combo = terminal_.widgets().AddComboBox(keys[i], "BusTab", args);
+        auto* combo = context_.widgets.AddComboBox(keys[i], "BusTab", args);
         combo->RegisterCallback([this, index](const std::string& choice) {
-            terminal_.Guard([&] { BurnInHandler(index, choice); });
+            context_.terminal.Guard([&] { BurnInHandler(index, choice); });
         });
         burnInCombos_[i] = combo;
         busPage.AddObject(combo);
     }
-    busPage.AddObject(terminal_.widgets().AddImage("THIN_GREY_BAR_2", "BusTab"));
-    busPage.AddObject(terminal_.widgets().AddText("WARRANTY_NOTE_STR_BUS_PAGE", "BusTab",
-                                                  ui::TextArgs(_(kWarrantyNote))));
-    ui::Button* apply = terminal_.MakeButton("APPLY_NOW_BTN", "BusTab");
+    busPage.AddObject(context_.widgets.AddImage("THIN_GREY_BAR_2", "BusTab"));
+    busPage.AddObject(context_.widgets.AddText("WARRANTY_NOTE_STR_BUS_PAGE", "BusTab",
+                                               ui::TextArgs(_(kWarrantyNote))));
+    ui::Button* apply = context_.terminal.MakeButton("APPLY_NOW_BTN", "BusTab");
     apply->RegisterCallback(
         [this](ui::CanvasEvent*, const std::any&) {
-            terminal_.Guard([this] {
+            context_.terminal.Guard([this] {
                 if (ApplyNow() == engine::FAIL && ClocksWaitForRestart()) {
-                    terminal_.services().dialogs->ShowInformation(_("Apply Now"),
-                                                                  _(kRestartNeeded));
+                    context_.services.dialogs->ShowInformation(_("Apply Now"), _(kRestartNeeded));
                 }
             });
         },
@@ -223,7 +223,7 @@ void TerminalTuning::BuildBurnIn(ui::Page& busPage) {
 }
 
 bool TerminalTuning::ClocksWaitForRestart() const {
-    tuning::BurnIn& burnIn = *terminal_.models().burnIn;
+    tuning::BurnIn& burnIn = *context_.models.burnIn;
     if (burnIn.requestedClockMode() == tuning::MODE_DEFAULT) {
         return true; // burn-in off while the clock runs free: back to the defaults on restart
     }
@@ -239,12 +239,12 @@ void TerminalTuning::QuestionHandler(TuningPage page, std::size_t row, const std
     question.SetOption(text);
     if (question.QuestionGUIValue.load() != before) {
         // A setting changed by hand: no preset describes the settings any more.
-        terminal_.engine().MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
+        context_.engine.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
     }
 }
 
 void TerminalTuning::BurnInHandler(int index, const std::string& text) {
-    tuning::BurnIn& burnIn = *terminal_.models().burnIn;
+    tuning::BurnIn& burnIn = *context_.models.burnIn;
     switch (index) {
     case tuning::FSB_FREQUENCY:
         burnIn.SetfsbQuestionValue(ModelFsb(text));
@@ -269,26 +269,26 @@ void TerminalTuning::ShowQuestionValues() {
 }
 
 int TerminalTuning::ApplyNow() {
-    engine::QMONEngine& engine = terminal_.engine();
+    engine::QMONEngine& engine = context_.engine;
     // A refusal of the clock generator ends here: no rollback point, nothing rendered.
-    const int applied = terminal_.models().burnIn->ApplyNow();
-    terminal_.models().burnIn->GetfsbQuestionValue();
+    const int applied = context_.models.burnIn->ApplyNow();
+    context_.models.burnIn->GetfsbQuestionValue();
     engine.MessageHandler(engine::DATA_CHANGE, engine::UNPRESET);
-    terminal_.cooling().TakeRollbackPoints();
+    context_.cooling->TakeRollbackPoints();
     for (ui::CBox* combo : burnInCombos_) {
         if (combo != nullptr) {
             combo->SetRollbackValue();
         }
     }
-    terminal_.RenderContent("BurninTab");
+    context_.terminal.RenderContent("BurninTab");
     return applied;
 }
 
 void TerminalTuning::SaveAndReboot() {
-    ui::Dialogs& dialogs = *terminal_.services().dialogs;
+    ui::Dialogs& dialogs = *context_.services.dialogs;
     // The engine's save and reboot, ending the program the way the window services do.
     const engine::SaveOutcome outcome =
-        terminal_.engine().SaveAndReboot(terminal_.services().exitProcess, [&dialogs] {
+        context_.engine.SaveAndReboot(context_.services.exitProcess, [&dialogs] {
             return dialogs.AskYesNo(APPLICATION_NAME_STRING, _(kSaveQuestion));
         });
     if (outcome == engine::SaveOutcome::kNothingToSave) {
@@ -299,35 +299,34 @@ void TerminalTuning::SaveAndReboot() {
 }
 
 void TerminalTuning::CancelChanges(bool noMsg, bool noRender) {
-    if (!noMsg &&
-        !terminal_.services().dialogs->AskYesNo(_("Cancel Changes"), _(kCancelQuestion))) {
+    if (!noMsg && !context_.services.dialogs->AskYesNo(_("Cancel Changes"), _(kCancelQuestion))) {
         return;
     }
-    const std::string page = terminal_.page();
+    const std::string page = context_.terminal.page();
     // Every control is rolled back, whatever fails on the way; the failures are told once,
     // at the end.
-    std::vector<std::string> failed = terminal_.CollectErrors([this] {
-        terminal_.cooling().Rollback();
+    std::vector<std::string> failed = context_.terminal.CollectErrors([this] {
+        context_.cooling->Rollback();
         for (ui::CBox* combo : burnInCombos_) {
             if (combo != nullptr) {
-                terminal_.Guard([combo] { combo->RollbackControl(); });
+                context_.terminal.Guard([combo] { combo->RollbackControl(); });
             }
         }
         for (const Rows& pageRows : rows_) {
             for (ui::CBox* combo : pageRows.combos) {
-                terminal_.Guard([combo] { combo->RollbackControl(); });
+                context_.terminal.Guard([combo] { combo->RollbackControl(); });
             }
         }
     });
     if (!failed.empty()) {
         // A control the controller refused shows the value the board kept.
         const std::vector<std::string> unread =
-            terminal_.CollectErrors([this] { terminal_.cooling().TextBoxesSetDefaults(); });
+            context_.terminal.CollectErrors([this] { context_.cooling->TextBoxesSetDefaults(); });
         failed.insert(failed.end(), unread.begin(), unread.end());
     }
-    terminal_.SetPage(page);
+    context_.terminal.SetPage(page);
     if (!noRender) {
-        terminal_.RenderContent(page);
+        context_.terminal.RenderContent(page);
     }
     if (!failed.empty()) {
         std::string text = _("Not every change could be cancelled. The board keeps these:");
@@ -339,13 +338,13 @@ void TerminalTuning::CancelChanges(bool noMsg, bool noRender) {
 }
 
 void TerminalTuning::RestoreDefaults() {
-    engine::QMONEngine& engine = terminal_.engine();
-    ui::Dialogs& dialogs = *terminal_.services().dialogs;
+    engine::QMONEngine& engine = context_.engine;
+    ui::Dialogs& dialogs = *context_.services.dialogs;
     if (!dialogs.AskYesNo(_("Confirmation"), _(kRestoreQuestion))) {
         return;
     }
     engine.MessageHandler(engine::GENERATE_EVENT, engine::RESTORE_DEFAULTS);
-    terminal_.models().burnIn->RestoreDefaults();
+    context_.models.burnIn->RestoreDefaults();
     engine.CMOS().RestoreDefaults();
     ShowQuestionValues();
     engine.MessageHandler(engine::DATA_CHANGE, engine::PRESET);

@@ -9,6 +9,7 @@
 #include "ui/controls.h"
 #include "ui/gauge.h"
 #include "ui/page.h"
+#include "windows/terminal_context.h"
 #include "windows/terminal_questions.h"
 
 #include <array>
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace qmon::windows {
-
-class Terminal;
 
 enum class TuningPage { Cpu = 0, Memory = 1, Bus = 2 };
 
@@ -30,7 +29,7 @@ public:
         std::vector<ui::Widget*> texts;
     };
 
-    explicit TerminalTuning(Terminal& terminal);
+    explicit TerminalTuning(TerminalContext& context);
 
     // Save and Reboot and Cancel Changes on the tune page.
     void BuildTuneButtons(ui::Page& tunePage);
@@ -77,7 +76,7 @@ private:
     // rollback point (after the defaults were restored).
     void ShowQuestionValues();
 
-    Terminal& terminal_;
+    TerminalContext& context_;
     std::array<Rows, 3> rows_;
     std::array<std::vector<std::string>, 3> burnInOptions_;
     std::array<ui::CBox*, 3> burnInCombos_{};
