@@ -13,5 +13,11 @@ run_isolated_under_xvfb() {
     else
         echo "note: no PID namespace permitted here; running beside the machine's processes"
     fi
-    timeout -s KILL "$seconds" "${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    # Each run starts its search for a free display at a number of its own. Two runs that
+    # look at the same moment would otherwise pick the same display, and an X server in
+    # another PID namespace cannot see the first one's process, takes its lock for stale and
+    # starts on that display as well: the clients then reach the wrong server.
+    local first=$((300 + ($$ % 500) * 8))
+    timeout -s KILL "$seconds" "${isolate[@]}" xvfb-run -n "$first" -a \
+        -s "-screen 0 1280x1024x24" "$@"
 }
