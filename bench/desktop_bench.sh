@@ -3,13 +3,17 @@
 # conky and psensor started the same way on the same display in the same run:
 #   - start-up: launch to the program's main window mapped (median of several launches);
 #   - CPU seconds per minute while monitoring (qmon with its fan tray open, then with the
-#     terminal open too);
-#   - peak resident memory.
+#     terminal open too), in several rounds whose order alternates (ABBA), so that a change in
+#     the machine's load during the run falls on every program alike;
+#   - memory at the end of each monitoring run, from /proc/PID/smaps_rollup: private dirty
+#     (heap and written pages: what the program itself costs), USS (every page only it maps)
+#     and PSS (its share of every page), and the peak resident size.
 # Everything runs in a PID namespace of its own when the machine permits one, so that no
 # other qmon trips the single-instance check; qmon's main window is found by its process and
 # its size, never by its title alone (the "another instance" box has the same title).
 # Usage: bench/desktop_bench.sh [BUILD_DIR]   (default: build-app, else build)
-# BENCH_SECONDS (default 60) sets the monitoring time, BENCH_LAUNCHES (default 7) the number
+# BENCH_SECONDS (default 60) sets the monitoring time, BENCH_ROUNDS (default 2) the number of
+# monitoring rounds, BENCH_LAUNCHES (default 7) the number
 # of start-up launches, BENCH_PROGRAMS (default "qmon gkrellm conky psensor") the programs
 # measured; qmon is always measured. The comparison programs are installed here, for this
 # benchmark only.
@@ -23,6 +27,7 @@ fi
 build=$(cd "$build" && pwd)
 seconds=${BENCH_SECONDS:-60}
 launches=${BENCH_LAUNCHES:-7}
+rounds=${BENCH_ROUNDS:-2}
 read -r -a others <<<"${BENCH_PROGRAMS:-qmon gkrellm conky psensor}"
 programs=(qmon)
 for p in "${others[@]}"; do
@@ -186,13 +191,18 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
+# Private dirty, USS and PSS of process $1 in kB.
+memory_kb() {
+    awk '/^Private_Dirty:/ {d = $2} /^Private_Clean:/ {c = $2} /^Pss:/ {p = $2}
+        END {print d, c + d, p}' "/proc/$1/smaps_rollup"
+}
 
-declare -A START CPU PEAK
-# One monitoring run: sets CPU[$2] and PEAK[$2] for program $1 (label $2).
+# Per label: start-up, then space-separated figures of every round.
+declare -A START CPU DIRTY USS PSS PEAK
+# One monitoring run: appends to CPU[$2] and the memory figures for program $1 (label $2).
 monitor() {
     if ! launch_mapped "$1"; then
-        CPU[$2]=n/a
-        PEAK[$2]=0
+        echo "$2 did not run: no figures for this round" >&2
         return
     fi
     if [ "$1" = qmon ]; then
@@ -211,12 +221,17 @@ monitor() {
         fi
     fi
     sleep 5
+    local before after dirty uss pss
     before=$(cpu_ticks "$pid")
     sleep "$seconds"
     after=$(cpu_ticks "$pid")
-    CPU[$2]=$(awk -v d=$((after - before)) -v t="$tick" -v s="$seconds" \
-        'BEGIN {printf "%.3f", d / t * 60 / s}')
-    PEAK[$2]=$(peak_kb "$pid")
+    CPU[$2]+=" $(awk -v d=$((after - before)) -v t="$tick" -v s="$seconds" \
+        'BEGIN {printf "%.3f", d / t * 60 / s}')"
+    read -r dirty uss pss < <(memory_kb "$pid")
+    DIRTY[$2]+=" $dirty"
+    USS[$2]+=" $uss"
+    PSS[$2]+=" $pss"
+    PEAK[$2]+=" $(peak_kb "$pid")"
     stop
 }
 
@@ -224,25 +239,46 @@ for program in "${programs[@]}"; do
     # One launch to warm the caches, then the measured ones.
     startup_ms "$program" >/dev/null
     START[$program]=$(for _ in $(seq 1 "$launches"); do startup_ms "$program"; done | median)
-    monitor "$program" "$program"
 done
 START[qmon+term]=${START[qmon]}
-monitor qmon qmon+term
-
-printf '\n%-10s %12s %16s %12s\n' program "start (ms)" "CPU-s / minute" "peak (MB)"
-for program in qmon qmon+term "${programs[@]:1}"; do
-    printf '%-10s %12s %16s %12.1f\n' "$program" "${START[$program]}" "${CPU[$program]}" \
-        "$(awk -v k="${PEAK[$program]}" 'BEGIN {print k / 1024}')"
+# Monitoring order: every label, then the same in reverse, and so on.
+labels=(qmon qmon+term "${programs[@]:1}")
+for round in $(seq 1 "$rounds"); do
+    order=("${labels[@]}")
+    if ((round % 2 == 0)); then
+        order=()
+        for ((i = ${#labels[@]} - 1; i >= 0; i--)); do order+=("${labels[i]}"); done
+    fi
+    for label in "${order[@]}"; do
+        monitor "${label%+term}" "$label"
+    done
 done
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
+
+# The mean of space-separated figures, scaled by $2 (default 1); n/a when there are none.
+mean() {
+    awk -v s="${2:-1}" '{for (i = 1; i <= NF; i++) t += $i} END {if (NF) printf "%.3f", t / NF * s; else print "n/a"}' <<<"$1"
+}
+mb() { mean "$1" 0.0009765625; }
+
+printf '\n%-10s %10s %9s %-24s %9s %8s %8s %9s\n' program "start (ms)" "CPU-s/min" "(rounds)" \
+    "dirty(MB)" "USS(MB)" "PSS(MB)" "peak(MB)"
+for label in "${labels[@]}"; do
+    printf '%-10s %10s %9s %-24s %9.1f %8.1f %8.1f %9.1f\n' "$label" "${START[$label]}" \
+        "$(mean "${CPU[$label]:-}")" "(${CPU[$label]# })" "$(mb "${DIRTY[$label]:-}")" \
+        "$(mb "${USS[$label]:-}")" "$(mb "${PSS[$label]:-}")" "$(mb "${PEAK[$label]:-}")"
+done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b + 0 > 0) printf "%.2f", a / b; else print "n/a"}'; }
 echo
 for other in "${programs[@]:1}"; do
-    echo "qmon / $other: start $(ratio "${START[qmon]}" "${START[$other]}")," \
-        "CPU $(ratio "${CPU[qmon]}" "${CPU[$other]}")," \
-        "peak memory $(ratio "${PEAK[qmon]}" "${PEAK[$other]}")"
+    for label in qmon qmon+term; do
+        echo "$label / $other:" \
+            "start $(ratio "${START[$label]}" "${START[$other]}")," \
+            "CPU $(ratio "$(mean "${CPU[$label]:-}")" "$(mean "${CPU[$other]:-}")")," \
+            "private dirty $(ratio "$(mean "${DIRTY[$label]:-}")" "$(mean "${DIRTY[$other]:-}")")," \
+            "USS $(ratio "$(mean "${USS[$label]:-}")" "$(mean "${USS[$other]:-}")")," \
+            "PSS $(ratio "$(mean "${PSS[$label]:-}")" "$(mean "${PSS[$other]:-}")")"
+    done
 done
-[ -n "${CPU[gkrellm]:-}" ] &&
-    echo "qmon with the terminal open / gkrellm: CPU $(ratio "${CPU[qmon+term]}" "${CPU[gkrellm]}")"
 echo
-echo "Goals: CPU per minute <= 0.5 x GKrellM's (fan tray open) and <= GKrellM's (terminal"
-echo "open too), peak memory <= 36 MB, start-up to mapped <= GKrellM's."
+echo "Goals against GKrellM: CPU per minute <= 0.5 x (fan tray open) and <= 1 x (terminal open"
+echo "too), private dirty memory <= 2 x, start-up to mapped <= 1 x."
