@@ -71,18 +71,30 @@ bool IsEmptyDirectory(const std::string& dir) {
     return empty;
 }
 
-int Lock(const std::string& dir) {
+int OpenLockFile(const std::string& dir) {
     const std::string path = dir + "/.lock";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         Fail("cannot open the board lock '" + path + "': " + std::strerror(errno));
     }
+    return fd;
+}
+
+void LockFile(int fd, const std::string& dir) {
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            const int saved = errno;
-            ::close(fd);
-            Fail("cannot lock the board '" + dir + "': " + std::strerror(saved));
+            Fail("cannot lock the board '" + dir + "': " + std::strerror(errno));
         }
+    }
+}
+
+int Lock(const std::string& dir) {
+    const int fd = OpenLockFile(dir);
+    try {
+        LockFile(fd, dir);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     return fd;
 }
@@ -98,6 +110,53 @@ struct LockGuard {
     int fd;
     ~LockGuard() { Unlock(fd); }
 };
+
+// The lock file of the last board this process opened a session on, kept open between
+// sessions: opening it anew costs more than the rest of a call that changes nothing. Its
+// mutex serialises the process's own threads, which share the one open file (a flock lock
+// belongs to the open file, not to the thread); the flock lock serialises processes. A child
+// made by fork shares the parent's open file, so it opens its own.
+struct LockHolder {
+    std::mutex mutex;
+    std::string dir;
+    pid_t owner = 0;
+    int fd = -1;
+};
+
+LockHolder& SharedLockHolder() {
+    static LockHolder holder;
+    return holder;
+}
+
+// Locks `dir` for a session; returns with holder.mutex held by `guard` and holder.fd locked.
+void LockForSession(const std::string& dir, LockHolder& holder,
+                    std::unique_lock<std::mutex>& guard) {
+    guard = std::unique_lock<std::mutex>(holder.mutex);
+    for (;;) {
+        const pid_t self = ::getpid();
+        if (holder.fd < 0 || holder.dir != dir || holder.owner != self) {
+            if (holder.fd >= 0) {
+                ::close(holder.fd);
+                holder.fd = -1;
+            }
+            holder.fd = OpenLockFile(dir);
+            holder.dir = dir;
+            holder.owner = self;
+        }
+        LockFile(holder.fd, dir);
+        // A board directory removed since the file was opened (and perhaps made anew) leaves
+        // the kept file unlinked: other processes lock the new one.
+        struct stat st {};
+        if (::fstat(holder.fd, &st) == 0 && st.st_nlink > 0) {
+            return;
+        }
+        ::close(holder.fd);
+        holder.fd = -1;
+        if (!Exists(dir)) {
+            MakeDirectories(dir);
+        }
+    }
+}
 
 double WallClock() {
     timespec ts{};
@@ -356,21 +415,18 @@ std::vector<std::string> PowerOnBoard(const Profile& p, const std::vector<Questi
 }
 
 // The parsed profile of a board, kept while its file stays the same (same inode, size and
-// modification time): profiles change only when a board is created or replaced.
-Profile CachedProfile(const std::string& path) {
+// modification time): profiles change only when a board is created or replaced. `st` is the
+// file's status, just taken.
+std::shared_ptr<const Profile> CachedProfile(const std::string& path, const struct stat& st) {
     struct Entry {
         std::string path;
         ino_t inode = 0;
         off_t size = 0;
         timespec modified{};
-        Profile profile;
+        std::shared_ptr<const Profile> profile;
     };
     static std::mutex mutex;
     static Entry cache;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        Fail("cannot read the board profile '" + path + "': " + std::strerror(errno));
-    }
     {
         const std::lock_guard<std::mutex> lock(mutex);
         if (cache.path == path && cache.inode == st.st_ino && cache.size == st.st_size &&
@@ -379,7 +435,8 @@ Profile CachedProfile(const std::string& path) {
             return cache.profile;
         }
     }
-    Profile profile = ParseProfile(platform::ReadWholeFile(path), path);
+    auto profile =
+        std::make_shared<const Profile>(ParseProfile(platform::ReadWholeFile(path), path));
     const std::lock_guard<std::mutex> lock(mutex);
     cache = Entry{path, st.st_ino, st.st_size, st.st_mtim, profile};
     return profile;
@@ -505,41 +562,58 @@ Session::Session(const std::string& dir, bool run_model) : dir_(dir), variables_
     if (dir.empty()) {
         Fail("no board directory given");
     }
-    if (!Exists(dir)) {
-        MakeDirectories(dir);
-    }
-    lock_fd_ = Lock(dir);
+    LockHolder& holder = SharedLockHolder();
     try {
-        if (!BoardExists(dir)) {
+        LockForSession(dir, holder, process_lock_);
+    } catch (const Error&) {
+        // The first session on a board that does not exist yet: make its directory.
+        if (Exists(dir)) {
+            throw;
+        }
+        process_lock_ = {};
+        MakeDirectories(dir);
+        LockForSession(dir, holder, process_lock_);
+    }
+    lock_fd_ = holder.fd;
+    try {
+        const std::string profile_path = dir + "/profile";
+        struct stat profile_status {};
+        if (::stat(profile_path.c_str(), &profile_status) != 0) {
             if (!IsEmptyDirectory(dir)) {
                 Fail("'" + dir +
                      "' holds no board profile; create the board with "
                      "'qmon-board create'");
             }
             CreateLocked(dir, std::string(BuiltinProfileText(kDefaultProfileName)));
+            if (::stat(profile_path.c_str(), &profile_status) != 0) {
+                Fail("cannot read the board profile '" + profile_path +
+                     "': " + std::strerror(errno));
+            }
         }
-        profile_ = CachedProfile(dir + "/profile");
-        state_ = CachedState(dir + "/state", profile_);
+        profile_ = CachedProfile(profile_path, profile_status);
+        state_ = CachedState(dir + "/state", *profile_);
         if (Exists(dir + "/faults")) {
             faults_ = ParseFaults(platform::ReadWholeFile(dir + "/faults"), dir + "/faults");
         }
         if (run_model) {
-            dirty_ = AdvanceModel(profile_, state_, Now(), [this] { return CurrentLoad(state_); });
+            dirty_ = AdvanceModel(*profile_, state_, Now(), [this] { return CurrentLoad(state_); });
         }
     } catch (...) {
-        Unlock(lock_fd_);
+        ::flock(lock_fd_, LOCK_UN);
         lock_fd_ = -1;
         throw;
     }
 }
 
 Session::~Session() {
-    Unlock(lock_fd_);
+    if (lock_fd_ >= 0) {
+        ::flock(lock_fd_, LOCK_UN);
+    }
 }
 
 const std::vector<QuestionDef>& Session::questions() const {
     if (questions_.empty()) {
-        questions_ = BuildQuestionCatalogue(profile_);
+        questions_ = BuildQuestionCatalogue(*profile_);
     }
     return questions_;
 }
@@ -561,7 +635,7 @@ void Session::Commit() {
 
 std::vector<std::string> Session::PowerOn() {
     dirty_ = true;
-    return PowerOnBoard(profile_, questions(), state_, variables_, dir_);
+    return PowerOnBoard(*profile_, questions(), state_, variables_, dir_);
 }
 
 Faults ReadFaultsQuietly(const std::string& dir) {

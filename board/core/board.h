@@ -8,8 +8,9 @@
 //   sysroot/     DMI, SMBIOS and /proc facts for the system-information providers
 //   .lock        serialises every access across threads and processes
 //
-// Every component call opens a Session: it takes the lock, reads the files, runs the model
-// up to the present and writes back what changed.
+// Every component call opens a Session: it takes the lock, reads the files that changed
+// since the process last saw them, runs the model up to the present and writes back what
+// changed.
 
 #include "board/core/board_state.h"
 #include "board/core/efivars.h"
@@ -18,6 +19,7 @@
 #include "board/core/questions.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -44,7 +46,7 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    const Profile& profile() const { return profile_; }
+    const Profile& profile() const { return *profile_; }
     // Built on first use: most calls never need the setup questions.
     const std::vector<QuestionDef>& questions() const;
     BoardState& state() { return state_; }
@@ -66,8 +68,10 @@ public:
 
 private:
     std::string dir_;
+    // The process's hold on the board (see board.cpp), then the board's lock file.
+    std::unique_lock<std::mutex> process_lock_;
     int lock_fd_ = -1;
-    Profile profile_;
+    std::shared_ptr<const Profile> profile_;
     mutable std::vector<QuestionDef> questions_;
     BoardState state_;
     VariableStore variables_;
