@@ -226,7 +226,7 @@ int Canvas::CreateText(double x, double y, std::string text, std::string font, s
     Enqueue([this, id, x, y, text = std::move(text), font = std::move(font),
              color = std::move(color), anchor, tags = std::move(tags)]() mutable {
         auto* graphics = new QGraphicsSimpleTextItem(QString::fromStdString(text));
-        graphics->setFont(FontFromDescription(font));
+        graphics->setFont(FontOf(font));
         QColor qcolor = QColor::fromString(QString::fromStdString(color));
         graphics->setBrush(qcolor.isValid() ? qcolor : QColor(Qt::black));
         graphics->setPos(TextOrigin(anchor, x, y, graphics->boundingRect()));
@@ -240,9 +240,35 @@ int Canvas::CreateText(double x, double y, std::string text, std::string font, s
         item.text = std::move(text);
         item.font = std::move(font);
         item.color = std::move(color);
+        item.anchor = anchor;
         items_[id] = std::move(item);
     });
     return id;
+}
+
+void Canvas::SetText(int id, double x, double y, std::string text) {
+    Enqueue([this, id, x, y, text = std::move(text)]() mutable {
+        const auto found = items_.find(id);
+        if (found == items_.end() || found->second.kind != ItemKind::Text) {
+            return;
+        }
+        Item& item = found->second;
+        auto* graphics = static_cast<QGraphicsSimpleTextItem*>(item.graphics);
+        if (item.text != text) {
+            graphics->setText(QString::fromStdString(text));
+            item.text = std::move(text);
+        }
+        graphics->setPos(TextOrigin(item.anchor, x, y, graphics->boundingRect()));
+        graphics->setZValue(nextZ_++);
+    });
+}
+
+const QFont& Canvas::FontOf(const std::string& description) {
+    auto found = fonts_.find(description);
+    if (found == fonts_.end()) {
+        found = fonts_.emplace(description, FontFromDescription(description)).first;
+    }
+    return found->second;
 }
 
 int Canvas::CreatePolygon(std::vector<double> coords, Tags tags) {

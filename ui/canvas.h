@@ -13,6 +13,7 @@
 
 #include "ui/gui_mailbox.h"
 
+#include <QFont>
 #include <QImage>
 #include <QObject>
 #include <QPointF>
@@ -112,6 +113,10 @@ public:
     int CreateImage(double x, double y, const QImage& image, Tags tags);
     int CreateText(double x, double y, std::string text, std::string font, std::string color,
                    TextAnchor anchor, Tags tags);
+    // Gives text item `id` a new text placed by its anchor at (x, y) and puts it on top, as
+    // a new item in its place would be; it keeps its id, tags, font and colour. Nothing
+    // happens when `id` is no text item.
+    void SetText(int id, double x, double y, std::string text);
     // An invisible polygon (no fill, no outline) that still receives pointer events inside.
     int CreatePolygon(std::vector<double> coords, Tags tags);
     void Delete(const Target& target);
@@ -185,6 +190,7 @@ private:
         std::string text;
         std::string font;
         std::string color;
+        TextAnchor anchor = TextAnchor::NW;
         QImage image;
         std::vector<double> coords;
         std::string toolTip;
@@ -199,6 +205,8 @@ private:
     bool Matches(int id, const Item& item, const Target& target) const;
     void Restack(const std::vector<int>& order);
     void DoDelete(int id);
+    // The font of a description, parsed once per canvas.
+    const QFont& FontOf(const std::string& description);
     std::optional<int> ItemAt(QPointF pos);
     void Repick();
     void ScheduleRepick();
@@ -223,6 +231,7 @@ private:
 
     // GUI-thread state.
     std::map<int, Item> items_;
+    std::unordered_map<std::string, QFont> fonts_;
     double nextZ_ = 1;
     std::optional<int> current_;
     bool buttonDown_ = false;

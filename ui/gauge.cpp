@@ -246,6 +246,7 @@ void Gauge::RemoveItems() {
     }
     backgroundItem_.reset();
     foreground_.clear();
+    textItem_.reset();
 }
 
 void Gauge::RemoveObject() {
@@ -322,10 +323,13 @@ void Gauge::DrawNumberLocked(std::unique_lock<std::mutex>& lock, const Tags& tag
         lock.unlock();
         bmp->RenderObject(canvas_);
         lock.lock();
+    } else if (textItem_) {
+        canvas_->SetText(*textItem_, fontPos_->x, fontPos_->y, *ShownTextLocked());
+        foreground_.push_back(*textItem_);
     } else {
-        foreground_.push_back(canvas_->CreateText(fontPos_->x, fontPos_->y, *ShownTextLocked(),
-                                                  font_->type, font_->color, TextAnchor::Center,
-                                                  tags));
+        textItem_ = canvas_->CreateText(fontPos_->x, fontPos_->y, *ShownTextLocked(), font_->type,
+                                        font_->color, TextAnchor::Center, tags);
+        foreground_.push_back(*textItem_);
     }
 }
 
@@ -457,7 +461,13 @@ void Gauge::DrawForeground() {
     foreground_.insert(foreground_.end(), markers.begin(), markers.end());
     restore.done = true;
     for (int id : previous) {
-        canvas_->Delete(id);
+        // The text item stays when it was given its new text in place.
+        if (std::find(foreground_.begin(), foreground_.end(), id) == foreground_.end()) {
+            canvas_->Delete(id);
+            if (id == textItem_) {
+                textItem_.reset();
+            }
+        }
     }
 }
 

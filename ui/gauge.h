@@ -146,6 +146,8 @@ protected:
     // Guarded by drawMutex_.
     std::optional<int> backgroundItem_;
     std::vector<int> foreground_;
+    // The value's text item among foreground_, given each new text in place.
+    std::optional<int> textItem_;
 };
 
 } // namespace qmon::ui

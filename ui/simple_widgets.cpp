@@ -29,6 +29,13 @@ TextString::TextString(Tags tag, Point anchor, FontRecord font, std::string corn
 void TextString::RenderObject(Canvas* canvas) {
     {
         std::lock_guard lock(drawMutex_);
+        if (canvas != canvas_) {
+            // An item id names an item of one canvas only.
+            if (canvas_ != nullptr && item_) {
+                canvas_->Delete(*item_);
+            }
+            item_.reset();
+        }
         canvas_ = canvas;
     }
     RenderForeground();
@@ -68,12 +75,12 @@ void TextString::RenderForeground() {
     if (rendered.exchange(1) == 1 || canvas_ == nullptr) {
         return;
     }
+    const Point at = GetAnchor();
     if (item_) {
-        canvas_->Delete(*item_);
-        item_.reset();
+        canvas_->SetText(*item_, at.x, at.y, Text());
+        return;
     }
     const TextAnchor anchor = ParseTextAnchor(corner_);
-    const Point at = GetAnchor();
     item_ = canvas_->CreateText(at.x, at.y, Text(), font_.type, font_.color, anchor, GetTag());
 }
 

@@ -63,6 +63,25 @@ TEST_F(CanvasTest, TextAnchorsPlaceTheNamedCornerOnThePoint) {
     EXPECT_EQ(ParseTextAnchor("center"), TextAnchor::Center);
 }
 
+TEST_F(CanvasTest, ANewTextInPlaceKeepsTheItemAndItsAnchorAndComesOnTop) {
+    const int text = canvas.CreateText(100, 50, "7", "Arial 10", "#FF0000", TextAnchor::SE, {"t"});
+    const int image = canvas.CreateImage(0, 0, SolidImage(5, 5, Qt::red), {"i"});
+    canvas.SetText(text, 120, 60, "1234");
+    const auto info = canvas.Info(text);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->text, "1234");
+    EXPECT_EQ(info->font, "Arial 10");
+    EXPECT_EQ(info->color, "#FF0000");
+    EXPECT_EQ(info->tags, (Tags{"t"}));
+    EXPECT_DOUBLE_EQ(info->x + info->width, 120); // the wider text still ends on the point
+    EXPECT_DOUBLE_EQ(info->y + info->height, 60);
+    EXPECT_EQ(canvas.StackingOrder(), (std::vector<int>{image, text}));
+    // An image is no text item: it stays as it was.
+    canvas.SetText(image, 30, 30, "x");
+    EXPECT_EQ(canvas.Info(image)->x, 0);
+    EXPECT_EQ(canvas.StackingOrder(), (std::vector<int>{image, text}));
+}
+
 TEST_F(CanvasTest, RaiseAndLowerFollowTheDisplayList) {
     const int a = canvas.CreateImage(0, 0, SolidImage(5, 5, Qt::red), {"a"});
     const int b = canvas.CreateImage(0, 0, SolidImage(5, 5, Qt::red), {"b"});

@@ -180,6 +180,36 @@ TEST_F(GaugeTest, IdleRedrawMakesNoCanvasOperations) {
     EXPECT_EQ(canvas.FindWithTag("g").size(), 3u); // background, number, bar
 }
 
+TEST_F(GaugeTest, ANewValueKeepsTheNumbersItemBetweenPanelAndBar) {
+    Gauge gauge(Plain());
+    gauge.UpdateCurValue(Number(40));
+    gauge.RenderObject(&canvas);
+    const std::vector<int> first = canvas.StackingOrder();
+    ASSERT_EQ(first.size(), 3u);
+    const int number = first[1];
+    ASSERT_EQ(canvas.Info(number)->kind, ItemKind::Text);
+    for (int value : {41, 7, 100}) {
+        gauge.UpdateCurValue(Number(value));
+        gauge.RenderForeground();
+        const std::vector<int> order = canvas.StackingOrder();
+        ASSERT_EQ(order.size(), 3u);
+        EXPECT_EQ(order[0], first[0]);
+        EXPECT_EQ(order[1], number);
+        EXPECT_EQ(canvas.Info(number)->text, std::to_string(value));
+        EXPECT_EQ(canvas.Info(order[2])->kind, ItemKind::Image);
+        // Centred on the font position whatever the text's width.
+        const auto text = *canvas.Info(number);
+        EXPECT_DOUBLE_EQ(text.x + text.width / 2, 30);
+    }
+    // Drawn anew after the page hid it: one number again.
+    gauge.RemoveObject();
+    EXPECT_TRUE(canvas.FindWithTag("g").empty());
+    gauge.rendered = 0;
+    gauge.RenderObject(&canvas);
+    EXPECT_EQ(canvas.FindWithTag("g").size(), 3u);
+    EXPECT_EQ(NumberText(gauge), "100");
+}
+
 class TemperatureGaugeTest : public GaugeTest {
 protected:
     GaugeParams Temperature(Number tempPoint, std::optional<Number> offset = std::nullopt) {
