@@ -121,7 +121,9 @@ struct Startup {
         a.terminal_->show();
         a.monitor_->raise();
         a.monitor_->activateWindow();
+        // Its picture is not needed again.
         a.splash_->hide();
+        a.splash_.reset();
     }
 
     StartupResult Run() {
