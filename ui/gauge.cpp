@@ -108,17 +108,18 @@ void Gauge::UpdateCurValue(const Value& value) {
     std::optional<Number> high;
     if (const auto* single = std::get_if<Number>(&value)) {
         number = bar = *single;
+    } else if (const auto* fan = std::get_if<FanReading>(&value)) {
+        number = fan->rpm;
+        bar = fan->duty;
     } else if (const auto* list = std::get_if<std::vector<Number>>(&value);
-               list != nullptr && !list->empty() && list->size() <= 3) {
+               list != nullptr && (list->size() == 1 || list->size() == 3)) {
         number = bar = (*list)[0];
-        if (list->size() == 2) {
-            bar = (*list)[1];
-        } else if (list->size() == 3) {
+        if (list->size() == 3) {
             low = (*list)[1];
             high = (*list)[2];
         }
     } else {
-        throw Error("Unexpected data type: a number, a pair or a triple required");
+        throw Error("Unexpected data type: a number, a fan reading or a triple required");
     }
     std::optional<std::unique_lock<std::mutex>> lock(std::in_place, fieldMutex_);
     if (low && number.Real() < 1 && tempGaugeOffset_) {

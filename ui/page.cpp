@@ -29,6 +29,9 @@ bool HasNoNumber(const Value& value) {
             }
         }
     }
+    if (const auto* fan = std::get_if<FanReading>(&value)) {
+        return !std::isfinite(fan->rpm.Real()) || !std::isfinite(fan->duty.Real());
+    }
     return false;
 }
 

@@ -28,12 +28,11 @@ void SliderGauge::UpdateCurValue(const Value& value) {
     Number bar;
     if (const auto* single = std::get_if<Number>(&value)) {
         number = bar = *single;
-    } else if (const auto* list = std::get_if<std::vector<Number>>(&value);
-               list != nullptr && !list->empty()) {
-        number = list->front();
-        bar = list->size() == 2 ? (*list)[1] : number;
+    } else if (const auto* fan = std::get_if<FanReading>(&value)) {
+        number = fan->rpm;
+        bar = fan->duty;
     } else {
-        throw Error("Unexpected data type: a number required");
+        throw Error("Unexpected data type: a number or a fan reading required");
     }
     {
         std::lock_guard lock(fieldMutex_);
@@ -155,7 +154,7 @@ void SliderGauge::UpdButtonPos(CanvasEvent* event) {
             std::lock_guard lock(fieldMutex_);
             current = value_;
         }
-        Gauge::UpdateCurValue(std::vector<Number>{current, Number(duty)});
+        Gauge::UpdateCurValue(FanReading{current, Number(duty)});
     } else {
         DrawForeground();
         length = CurrentLength();

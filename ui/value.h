@@ -49,9 +49,16 @@ inline Number operator-(const Number& a, const Number& b) {
     return Number(a.Real() - b.Real());
 }
 
-// A widget value: nothing, one number, a list of numbers (pair, triple, per-series list)
-// or a text.
-using Value = std::variant<std::monostate, Number, std::vector<Number>, std::string>;
+// A fan's reading: its speed is the number shown, its duty in percent the bar.
+struct FanReading {
+    Number rpm;
+    Number duty;
+    friend bool operator==(const FanReading&, const FanReading&) = default;
+};
+
+// A widget value: nothing, one number, a list of numbers (a zone's reading with its low and
+// high limits, one number per series), a text or a fan's reading.
+using Value = std::variant<std::monostate, Number, std::vector<Number>, std::string, FanReading>;
 
 // A canvas position or a pair of whole numbers.
 struct Point {

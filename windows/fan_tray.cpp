@@ -25,7 +25,7 @@ const char* Look(bool manual) {
 
 ui::Value FanValue(const cooling::Fan* fan) {
     const cooling::FanReading reading = fan->GetCurrentValue();
-    return std::vector<ui::Number>{ui::Number(reading.rpm), ui::Number(reading.duty)};
+    return ui::FanReading{ui::Number(reading.rpm), ui::Number(reading.duty)};
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST_F(GaugeTest, BarLengthFollowsTheValueWithinTheRange) {
         {Number(150), "LtoR", 15, 100, 0},
         {Number(37.5), "LtoR", 15, 38, 62},
         {Number(37), "RtoL", 15 + 63, 37, 0},
-        {std::vector<Number>{Number(5), Number(60)}, "LtoR", 15, 60, 40},
+        {FanReading{Number(5), Number(60)}, "LtoR", 15, 60, 40},
     };
     for (const Case& c : cases) {
         Gauge gauge(Plain(c.orientation));
@@ -508,7 +508,7 @@ TEST_F(SliderTest, ValueFromTheSourceMovesTheKnob) {
 // the knob, and a reading equal in both parts draws nothing.
 TEST_F(SliderTest, ADutyChangeAtTheSameSpeedMovesTheKnob) {
     SliderGauge slider(Params());
-    using Pair = std::vector<Number>;
+    using Pair = FanReading;
     slider.UpdateCurValue(Pair{Number(1200), Number(30)});
     slider.RenderObject(&canvas);
     slider.UpdateCurValue(Pair{Number(1200), Number(70)});
