@@ -11,7 +11,9 @@
 # Everything runs in a PID namespace of its own when the machine permits one, so that no
 # other qmon trips the single-instance check; qmon's main window is found by its process and
 # its size, never by its title alone (the "another instance" box has the same title).
-# Usage: bench/desktop_bench.sh [BUILD_DIR]   (default: build-app, else build)
+# Usage: bench/desktop_bench.sh [--board host|virtual] [BUILD_DIR]   (default: build-app, else
+# build). With --board host, qmon runs on the host board over the recorded machine
+# tests/host/trees/nct6798-coretemp (QMON_SYSROOT) in monitor-only mode.
 # BENCH_SECONDS (default 60) sets the monitoring time, BENCH_ROUNDS (default 2) the number of
 # monitoring rounds, BENCH_LAUNCHES (default 7) the number
 # of start-up launches, BENCH_PROGRAMS (default "qmon gkrellm conky psensor") the programs
@@ -19,6 +21,12 @@
 # benchmark only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+board=${QMON_BENCH_BOARD:-virtual}
+if [ "${1:-}" = --board ]; then
+    board=${2:-}
+    shift 2 || true
+fi
+case $board in host | virtual) ;; *) echo "--board takes host or virtual" >&2; exit 2 ;; esac
 build=${1:-}
 if [ -z "$build" ]; then
     build="$root/build-app"
@@ -60,7 +68,13 @@ if [ -z "${QMON_BENCH_INNER:-}" ]; then
     ln -s "$root/skin/QMON.cfg" "$work/QMON.cfg"
     cp "$root/skin/presets/QMON.ini" "$work/QMON.ini"
     for lib in "$build"/board-install/*.so; do ln -s "$lib" "$work/"; done
-    "$build/board-install/qmon-board" create "$work/board" >/dev/null
+    if [ "$board" = host ]; then
+        mkdir "$work/host"
+        for lib in "$build"/board-install/host/*.so; do ln -s "$lib" "$work/host/"; done
+        cp -a "$root/tests/host/trees/nct6798-coretemp" "$work/tree"
+    else
+        "$build/board-install/qmon-board" create "$work/board" >/dev/null
+    fi
     cat >"$work/registry.reg" <<REG
 Windows Registry Editor Version 5.00
 
@@ -73,7 +87,7 @@ Windows Registry Editor Version 5.00
 
 REG
     unset QT_QPA_PLATFORM
-    export QMON_BENCH_INNER=1 QMON_BENCH_WORK="$work"
+    export QMON_BENCH_INNER=1 QMON_BENCH_WORK="$work" QMON_BENCH_BOARD="$board"
     # A shell stays the namespace's first process: xvfb-run in that place never hears that
     # its server is ready.
     isolate=()
@@ -88,7 +102,11 @@ fi
 
 # ---- inside Xvfb -------------------------------------------------------------------
 work=$QMON_BENCH_WORK
-export QMON_BOARD="$work/board" QMON_SYSROOT="$work/board/sysroot"
+if [ "$board" = host ]; then
+    export QMON_SYSROOT="$work/tree" XDG_CONFIG_HOME="$work/config"
+else
+    export QMON_BOARD="$work/board" QMON_SYSROOT="$work/board/sysroot"
+fi
 export QMON_REGISTRY="$work/registry.reg"
 export HOME="$work/home"
 mkdir -p "$HOME/.gkrellm2"
@@ -104,7 +122,7 @@ now_ms() { date +%s%3N; }
 # Starts a program in the background; sets $pid.
 launch() {
     case $1 in
-    qmon) (cd "$work" && exec ./qmon) >/dev/null 2>&1 & ;;
+    qmon) (cd "$work" && exec ./qmon --board "$board") >/dev/null 2>&1 & ;;
     gkrellm) gkrellm >/dev/null 2>&1 & ;;
     conky) conky >/dev/null 2>&1 & ;;
     psensor) psensor >/dev/null 2>&1 & ;;
@@ -281,4 +299,5 @@ for other in "${programs[@]:1}"; do
 done
 echo
 echo "Goals against GKrellM: CPU per minute <= 0.5 x (fan tray open) and <= 1 x (terminal open"
-echo "too), private dirty memory <= 2 x, start-up to mapped <= 1 x."
+echo "too), private dirty memory <= 2 x, start-up to mapped <= 1 x; qmon on the host board:"
+echo "CPU per minute <= 0.25 x (fan tray open). This run: qmon on the $board board."

@@ -34,6 +34,8 @@ BoardTraits WorkOutBoardTraits(const BoardFacts& facts) {
         traits.firmwareSetup = false;
         traits.clockControl = false;
         traits.clockStyle = ClockStyle::kNone;
+        traits.systemMemory = true;
+        traits.sensorNames = true;
         return traits;
     }
     if (facts.chipsetNumber == "712") {

@@ -53,6 +53,13 @@ struct BoardTraits {
     bool firmwareSetup = true;
     // The processor's clocks can be set.
     bool clockControl = true;
+    // The memory gauge reads the running system's total and available memory together
+    // (the host board) instead of measuring the available memory against the installed
+    // modules of the firmware's memory records.
+    bool systemMemory = false;
+    // The sensor library names its sensors (chip labels, the user's names): the main window
+    // shows those names instead of the skin's captions.
+    bool sensorNames = false;
 };
 
 // The firmware's identity and platform data the traits are worked out from.

@@ -80,6 +80,31 @@ std::optional<std::int64_t> ParseAvailableMegabytes(const std::string& meminfo) 
     return std::nullopt;
 }
 
+std::optional<MemoryMegabytes> ParseMemoryMegabytes(const std::string& meminfo) {
+    std::optional<std::int64_t> totalKb;
+    std::optional<std::int64_t> availableKb;
+    std::istringstream lines(meminfo);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        std::int64_t kb = 0;
+        std::string unit;
+        if (!(fields >> key) || (key != "MemTotal:" && key != "MemAvailable:")) {
+            continue;
+        }
+        std::string rest;
+        if (!(fields >> kb >> unit) || unit != "kB" || kb < 0 || (fields >> rest)) {
+            return std::nullopt;
+        }
+        (key == "MemTotal:" ? totalKb : availableKb) = kb;
+    }
+    if (!totalKb || !availableKb || *totalKb == 0 || *availableKb > *totalKb) {
+        return std::nullopt;
+    }
+    return MemoryMegabytes{*totalKb / 1024, *availableKb / 1024};
+}
+
 std::unique_ptr<PerfQuery> PerfQuery::Open(const std::string& object, const std::string& instance,
                                            const std::string& counter, const std::string& root) {
     std::unique_ptr<PerfQuery> query;

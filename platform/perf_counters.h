@@ -57,4 +57,14 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseCpuTimes(const std::
 // MemAvailable of a proc/meminfo text, in megabytes (kB / 1024, rounded down).
 std::optional<std::int64_t> ParseAvailableMegabytes(const std::string& meminfo);
 
+// The system's memory as one proc/meminfo text gives it, in megabytes (kB / 1024, rounded
+// down).
+struct MemoryMegabytes {
+    std::int64_t total = 0;
+    std::int64_t available = 0;
+};
+// MemTotal and MemAvailable of the same text. Absent when either line is missing or
+// malformed, the total is 0, or more is available than there is.
+std::optional<MemoryMegabytes> ParseMemoryMegabytes(const std::string& meminfo);
+
 } // namespace qmon::platform

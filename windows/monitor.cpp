@@ -18,9 +18,11 @@
 
 #include <QCloseEvent>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 namespace qmon::windows {
 
@@ -354,7 +356,17 @@ void Monitor::AddVoltageWidgets() {
 
 void Monitor::AddProcessorWidgets() {
     auto* memUsage = objectMgr_->AddGauge("MEM_USAGE_GAUGE", kSection);
-    memUsage->UpdateRange({0, static_cast<int>(engine_->TotalPhys())});
+    memRangeMB_ = static_cast<std::int64_t>(engine_->TotalPhys());
+    if (engine_->traits().systemMemory) {
+        try {
+            memRangeMB_ = load_.SystemMemory().total;
+        } catch (const std::exception& error) {
+            memRangeMB_ = 0;
+            ui::AppendToErrorOut(std::string("Error Updating:  MEM_USAGE_GAUGE: ") + error.what());
+        }
+    }
+    memUsage->UpdateRange({0, static_cast<int>(std::min<std::int64_t>(
+                                  memRangeMB_, std::numeric_limits<int>::max()))});
     Add(memUsage, "MEM_USAGE_GAUGE",
         [this] { return ui::Value(ui::Number(static_cast<long long>(CurMemoryUsage()))); });
     Add(objectMgr_->AddText("MEM_TEXT", kSection, ui::TextArgs(_("Memory Usage"))), "MEM_TEXT");
@@ -673,7 +685,12 @@ ui::Value Monitor::ProcUtilization() {
 }
 
 std::int64_t Monitor::CurMemoryUsage() {
-    return static_cast<std::int64_t>(engine_->TotalPhys()) - load_.AvailableMegabytes();
+    if (engine_->traits().systemMemory) {
+        // In use and total from the same read; the range stays the total of the start.
+        const platform::MemoryMegabytes memory = load_.SystemMemory();
+        return std::min(MemoryInUse(memory.total, memory.available), memRangeMB_);
+    }
+    return MemoryInUse(memRangeMB_, load_.AvailableMegabytes());
 }
 
 std::int64_t Monitor::GetProcessorFreq() {

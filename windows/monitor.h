@@ -138,6 +138,8 @@ private:
 
     std::tuple<std::uint32_t, double, long, long> memTimings_{};
     std::optional<ui::Number> tControl_;
+    // The memory gauge's range in MB.
+    std::int64_t memRangeMB_ = 0;
     int processorCode_ = 0;
     std::string loadGaugeKey_;
     bool celsius_ = true;

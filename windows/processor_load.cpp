@@ -1,6 +1,7 @@
 #include "windows/processor_load.h"
 
 #include "platform/error.h"
+#include "platform/small_file.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +17,13 @@ constexpr const char* kProcessorTimeIndex = "6";
 
 int ProcessorsOfCode(int code) {
     return code == 0 ? 1 : code == 1 ? 2 : 4;
+}
+
+std::int64_t MemoryInUse(std::int64_t rangeMB, std::int64_t availableMB) {
+    if (rangeMB <= 0) {
+        return 0;
+    }
+    return std::clamp<std::int64_t>(rangeMB - availableMB, 0, rangeMB);
 }
 
 std::string ProcessorLoad::RootFor(const char* file) const {
@@ -138,6 +146,19 @@ std::int64_t ProcessorLoad::AvailableMegabytes() const {
         throw Error("The memory performance counter cannot be read");
     }
     return *value;
+}
+
+platform::MemoryMegabytes ProcessorLoad::SystemMemory() const {
+    const std::string path = RootFor("/proc/meminfo") + "/proc/meminfo";
+    const std::optional<std::string> text = platform::ReadSmallFile(path);
+    if (!text) {
+        throw Error("The system's memory cannot be read from " + path);
+    }
+    const std::optional<platform::MemoryMegabytes> memory = platform::ParseMemoryMegabytes(*text);
+    if (!memory) {
+        throw Error(path + " gives no usable MemTotal and MemAvailable");
+    }
+    return *memory;
 }
 
 } // namespace qmon::windows

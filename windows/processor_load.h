@@ -33,6 +33,9 @@ public:
     std::vector<int> ProcUtilization(int code);
     // Available memory in MB. Throws when it cannot be read.
     std::int64_t AvailableMegabytes() const;
+    // The system's total and available memory, both from one read of "/proc/meminfo".
+    // Throws when it cannot be read or does not make sense.
+    platform::MemoryMegabytes SystemMemory() const;
 
     bool IsOpen(int instance) const {
         return queries_.at(static_cast<std::size_t>(instance)) != nullptr;
@@ -54,5 +57,10 @@ private:
 
 // Number of processor instances read for a count code.
 int ProcessorsOfCode(int code);
+
+// Memory in use in MB for a gauge whose range is [0, rangeMB]: the range less the available
+// memory, never below 0 nor above the range (the range and the available memory may come
+// from different places and disagree).
+std::int64_t MemoryInUse(std::int64_t rangeMB, std::int64_t availableMB);
 
 } // namespace qmon::windows

@@ -4,7 +4,9 @@
 #include "app_harness.h"
 #include "ui_test_support.h"
 
+#include "ui/canvas.h"
 #include "ui/gauge.h"
+#include "ui/skin_file.h"
 #include "windows/fan_tray.h"
 #include "windows/monitor.h"
 
@@ -73,6 +75,34 @@ TEST_F(HostBoardTest, StartsMonitorOnlyAndShowsTheMachinesProcessorTemperature) 
 
     // Nothing went wrong on the way: the log holds the start line only.
     EXPECT_EQ(LogLines().size(), 1u) << ::testing::PrintToString(LogLines());
+}
+
+// The gauge measures the tree's memory in use (MemTotal - MemAvailable of its meminfo)
+// against the tree's MemTotal: the bar on the screen is that share of its length.
+TEST_F(HostBoardTest, TheMemoryGaugeShowsTheMachinesMemory) {
+    UseTree("nct6798-coretemp"); // MemTotal 16314648 kB, MemAvailable 11873204 kB
+    const long long total = 16314648 / 1024;
+    const long long used = total - 11873204 / 1024;
+    Application& a = StartOk();
+    auto* memory = dynamic_cast<ui::Gauge*>(WidgetTagged(a, "Monitor", "MEM_USAGE_GAUGE"));
+    ASSERT_NE(memory, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return memory->State().value.Real() > 0; }, 3000));
+    EXPECT_EQ(memory->State().value.Real(), used);
+
+    const ui::IniFile skin(0, "QMON.cfg", "en_US");
+    const QImage bar = skin.get_image("Monitor", "STATUS_GAUGE_BAR").front();
+    const ui::WidgetEntry entry = skin.ParseVarList("Monitor", "MEM_USAGE_GAUGE");
+    const int barY = entry.GetPoint("anchor").y + entry.GetPoint("barPos").y;
+    ui::Canvas& canvas = *a.monitor()->canvas();
+    canvas.Flush();
+    int shown = 0;
+    for (int id : memory->ForegroundItems()) {
+        const auto info = canvas.Info(id);
+        if (info && info->kind == ui::ItemKind::Image && static_cast<int>(info->y) == barY) {
+            shown += static_cast<int>(info->width);
+        }
+    }
+    EXPECT_EQ(shown, bar.width() * used / total);
 }
 
 TEST_F(HostBoardTest, AMachineWithoutSensorsStartsAndSaysSo) {

@@ -60,6 +60,28 @@ TEST(PerfCountersTest, AvailableMemoryInMegabytes) {
     EXPECT_FALSE(ParseAvailableMegabytes("MemTotal: 5 kB\n"));
 }
 
+TEST(PerfCountersTest, TotalAndAvailableMemoryComeFromOneText) {
+    const auto memory = ParseMemoryMegabytes(
+        "MemTotal:       16314648 kB\nMemFree:  9127336 kB\nMemAvailable:   11873204 kB\n");
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(memory->total, 16314648 / 1024);
+    EXPECT_EQ(memory->available, 11873204 / 1024);
+    const char* rejected[] = {
+        "MemTotal: 2048 kB\n",                                     // no MemAvailable
+        "MemAvailable: 1024 kB\n",                                 // no MemTotal
+        "MemTotal: 0 kB\nMemAvailable: 0 kB\n",                    // no memory at all
+        "MemTotal: 2048 kB\nMemAvailable: 4096 kB\n",              // more available than there is
+        "MemTotal: 2048 kB\nMemAvailable: -1 kB\n",                // negative
+        "MemTotal: 2048 MB\nMemAvailable: 1024 kB\n",              // another unit
+        "MemTotal: 2048 kB x\nMemAvailable: 1024 kB\n",            // trailing bytes
+        "MemTotal: 99999999999999999999 kB\nMemAvailable: 1 kB\n", // out of range
+        "",
+    };
+    for (const char* text : rejected) {
+        EXPECT_FALSE(ParseMemoryMegabytes(text)) << text;
+    }
+}
+
 TEST(PerfCountersTest, CounterNameTablePairsIndicesWithNames) {
     const auto& english = SystemCounterNames().at("009");
     ASSERT_EQ(english.size() % 2, 0u);

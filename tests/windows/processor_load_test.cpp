@@ -123,6 +123,33 @@ TEST_F(ProcessorLoadTest, MemoryFromTheRootsMeminfo) {
     std::ofstream(root_ + "/proc/meminfo") << "MemTotal: 2076180 kB\nMemAvailable: 1038090 kB\n";
     ProcessorLoad load(root_);
     EXPECT_EQ(load.AvailableMegabytes(), 1038090 / 1024);
+    const platform::MemoryMegabytes memory = load.SystemMemory();
+    EXPECT_EQ(memory.total, 2076180 / 1024);
+    EXPECT_EQ(memory.available, 1038090 / 1024);
+    std::ofstream(root_ + "/proc/meminfo") << "MemTotal: 2076180 kB\n";
+    EXPECT_THROW(load.SystemMemory(), Error);
+}
+
+TEST(MemoryInUse, StaysWithinTheGaugesRange) {
+    struct Case {
+        std::int64_t range;
+        std::int64_t available;
+        std::int64_t used;
+    };
+    const Case cases[] = {
+        {4096, 1024, 3072},
+        {4096, 0, 4096},
+        {4096, 4096, 0},
+        // More available than the range (another source's total): nothing in use, not less.
+        {1536, 23600, 0},
+        // A negative reading cannot push the gauge past its end.
+        {4096, -10, 4096},
+        // No range at all.
+        {0, 100, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MemoryInUse(c.range, c.available), c.used) << c.range << " " << c.available;
+    }
 }
 
 } // namespace
