@@ -69,6 +69,10 @@ std::string Sensor::ScreenName() const {
     return cooling::ScreenName(SensorID, Name);
 }
 
+std::optional<std::string> Sensor::BoardName() const {
+    return sensors_.GetSensorName(Type, Index);
+}
+
 Number Sensor::GetCurrentValueSimple() const {
     return ToDisplay(Accepted(sensors_.GetSensorCurrentValue(Type, Index)));
 }

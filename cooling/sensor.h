@@ -44,6 +44,9 @@ public:
     bool IsDirty() const { return IsDirtyFlag.load(); }
     // The name the windows give this fan or zone ("CPU FAN", "ZONE A"), translated.
     std::string ScreenName() const;
+    // The name the sensor library gives this sensor (a board that knows its sensors'
+    // names); absent otherwise.
+    std::optional<std::string> BoardName() const;
 
     const std::int32_t Type;
     const std::int32_t Index;

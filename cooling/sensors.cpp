@@ -5,6 +5,7 @@
 #include "platform/error.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace qmon::cooling {
@@ -25,6 +26,9 @@ void RequireAllCalls(const components::SenvioApi& api) {
 Sensors::Sensors(const components::SenvioApi& api, platform::DynamicLibrary library)
     : api_(api), library_(std::move(library)) {
     RequireAllCalls(api_);
+    if (!library_.IsNull()) {
+        name_ = library_.Function<GetSensorNameFn>("GetSensorName");
+    }
 }
 
 Sensors Sensors::Load(const components::DllLoader& loader) {
@@ -162,6 +166,26 @@ std::optional<double> Sensors::GetDefaultThresholdHigh(std::int32_t type,
 
 std::int32_t Sensors::QueueFanRedetect() const {
     return api_.QueueFanRedetect();
+}
+
+std::optional<std::string> Sensors::GetSensorName(std::int32_t type, std::int32_t index) const {
+    if (name_ == nullptr || !IsSensorType(type)) {
+        return std::nullopt;
+    }
+    // Room for a long chip key (a device path) and a user's name; a name that does not fit
+    // comes back as an error, never cut.
+    std::array<char, 1024> chip{};
+    std::array<char, 256> label{};
+    if (name_(type, index, chip.data(), static_cast<std::int32_t>(chip.size()), label.data(),
+              static_cast<std::int32_t>(label.size())) != 0) {
+        return std::nullopt;
+    }
+    label.back() = '\0';
+    std::string name(label.data());
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    return name;
 }
 
 } // namespace qmon::cooling

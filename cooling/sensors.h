@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace qmon::components {
 class DllLoader;
@@ -80,9 +81,15 @@ public:
     // it was queued).
     std::int32_t QueueFanRedetect() const;
 
+    // The sensor's name from the library's optional GetSensorName (the chip's label or the
+    // user's name for it); absent when the library has no such call, knows no name for the
+    // sensor or gives an empty one.
+    std::optional<std::string> GetSensorName(std::int32_t type, std::int32_t index) const;
+
 private:
     components::SenvioApi api_;
     platform::DynamicLibrary library_;
+    GetSensorNameFn name_ = nullptr;
 };
 
 } // namespace qmon::cooling

@@ -125,6 +125,18 @@ std::pair<std::string, bool> LoadGaugeKey(int code, bool ardane, bool bressel) {
                    : std::make_pair(std::string("DUAL_TF_USAGE_GAUGE"), true);
 }
 
+std::string CaptionText(const std::string& name) {
+    // Whole characters of UTF-8: a continuation byte never starts one.
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80 &&
+            ++characters > kCaptionCharacters) {
+            return name.substr(0, i) + "\u2026";
+        }
+    }
+    return name;
+}
+
 Monitor::Monitor(WindowServices services)
     : ui::WindowBase(nullptr, Qt::Window | Qt::FramelessWindowHint),
       services_(CompleteServices(std::move(services))), load_(services_.procRoot) {}
@@ -214,7 +226,13 @@ ui::Button* Monitor::AddButton(ui::OManager&, const std::string& key, const char
 ui::Gauge* Monitor::AddTemperature(ui::OManager&, const std::string& group, std::int32_t sensor,
                                    bool processor) {
     const bool offsetMode = engine_->traits().offsetTemperatures;
-    const std::string key = group + (offsetMode ? "_TCC" : "");
+    cooling::Temp* temp = models_->cooling->FindTemp(sensor);
+    // A board that names its sensors shows the sensor's name over a face without a caption.
+    std::optional<std::string> name;
+    if (engine_->traits().sensorNames && temp != nullptr) {
+        name = temp->BoardName();
+    }
+    const std::string key = group + (name ? "_NAMED" : offsetMode ? "_TCC" : "");
     ui::ObjectArgs args;
     if (processor) {
         const TemperatureScale scale = ScaleFor(celsius_, TControl(), offsetMode);
@@ -223,7 +241,7 @@ ui::Gauge* Monitor::AddTemperature(ui::OManager&, const std::string& group, std:
     }
     auto* gauge = objectMgr_->AddTempGauge(key, kSection, args);
     ui::ValueSource source;
-    if (cooling::Temp* temp = models_->cooling->FindTemp(sensor)) {
+    if (temp != nullptr) {
         if (processor && offsetMode) {
             source = [temp] { return ReadingValue(temp->GetCpuOffsetCurrentValue()); };
         } else {
@@ -238,6 +256,10 @@ ui::Gauge* Monitor::AddTemperature(ui::OManager&, const std::string& group, std:
         gauge->UpdateCurValue(ui::Value{});
     }
     Add(gauge, group, std::move(source));
+    if (name) {
+        const std::string nameKey = group + "_NAME";
+        Add(objectMgr_->AddText(nameKey, kSection, ui::TextArgs(CaptionText(*name))), nameKey);
+    }
     return gauge;
 }
 

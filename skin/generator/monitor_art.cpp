@@ -298,7 +298,9 @@ void PaintMonitor(ImageSink& sink) {
     const TempLabel temps[] = {{"temp_cpu", {"CPU", ""}},
                                {"temp_cpu_tcc", {"CPU  TCC OFFSET", "CPU  TCC-OFFSET"}},
                                {"temp_zone_a", {"ZONE A", ""}},
-                               {"temp_zone_b", {"ZONE B", ""}}};
+                               {"temp_zone_b", {"ZONE B", ""}},
+                               // For boards that name their sensors: the name is a text.
+                               {"temp_named", {"", ""}}};
     for (const auto& t : temps) {
         sink.Add(t.name,
                  TempFace(t.label.en, QStringLiteral("FAN START"), QStringLiteral("FULL SPEED")));

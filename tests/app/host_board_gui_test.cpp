@@ -6,6 +6,7 @@
 
 #include "ui/canvas.h"
 #include "ui/gauge.h"
+#include "ui/simple_widgets.h"
 #include "ui/skin_file.h"
 #include "windows/fan_tray.h"
 #include "windows/monitor.h"
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace qmon::app::testing {
 namespace {
@@ -103,6 +105,32 @@ TEST_F(HostBoardTest, TheMemoryGaugeShowsTheMachinesMemory) {
         }
     }
     EXPECT_EQ(shown, bar.width() * used / total);
+}
+
+// The temperature gauges carry the names the host board gives its readings: the chip's label,
+// or the user's name for the reading from host.conf.
+TEST_F(HostBoardTest, TheGaugesCarryTheSensorsNames) {
+    UseTree("nct6798-coretemp");
+    const fs::path config = fs::path(workDir()) / "config";
+    fs::create_directories(config / "qmon");
+    std::ofstream(config / "qmon/host.conf")
+        << "name nct6798@/sys/devices/platform/nct6775.656 temp1 = Case front\n"
+        << "name nct6798@/sys/devices/platform/nct6775.656 temp3 = "
+        << "Radiator outlet behind the front panel\n";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    Application& a = StartOk();
+    const std::pair<const char*, const char*> names[] = {
+        {"CPU_ZONE_TEMP_NAME", "Package id 0"}, // the chip's label
+        {"ZONE_A_TEMP_NAME", "Case front"},     // SYSTIN, named by the user
+        {"ZONE_B_TEMP_NAME", "Radiator outlet behind the f\u2026"},
+    };
+    for (const auto& [key, name] : names) {
+        SCOPED_TRACE(key);
+        auto* text = dynamic_cast<ui::TextString*>(WidgetTagged(a, "Monitor", key));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->Text(), name);
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(HostBoardTest, AMachineWithoutSensorsStartsAndSaysSo) {

@@ -108,6 +108,12 @@ std::vector<SectionSpec> Build() {
                   K("ZONE_A_TEMP", "TEMPERATURE"),
                   K("ZONE_B_TEMP_TCC", "TEMPERATURE"),
                   K("ZONE_B_TEMP", "TEMPERATURE"),
+                  K("CPU_ZONE_TEMP_NAMED", "TEMPERATURE"),
+                  K("ZONE_A_TEMP_NAMED", "TEMPERATURE"),
+                  K("ZONE_B_TEMP_NAMED", "TEMPERATURE"),
+                  S("CPU_ZONE_TEMP_NAME", {}, false),
+                  S("ZONE_A_TEMP_NAME", {}, false),
+                  S("ZONE_B_TEMP_NAME", {}, false),
                   K("VOLTAGE", "IMG"),
                   K("CPU_VOLT_STATUS", "STATUS"),
                   K("DDR2_VOLT_STATUS", "STATUS"),
@@ -299,7 +305,16 @@ bool Exclusive(const std::string& a, const std::string& b) {
     if (load(a) && load(b)) {
         return true;
     }
-    if (a + "_TCC" == b || b + "_TCC" == a) {
+    const auto form = [](const std::string& k) {
+        for (const std::string suffix : {"_TCC", "_NAMED"}) {
+            if (k.size() > suffix.size() &&
+                k.compare(k.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                return k.substr(0, k.size() - suffix.size());
+            }
+        }
+        return k;
+    };
+    if (a != b && form(a) == form(b)) {
         return true;
     }
     // A fan control is a slider, a locked gauge or a disabled gauge.

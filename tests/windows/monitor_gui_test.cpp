@@ -83,6 +83,10 @@ TEST_F(MonitorTest, TheGaugesShowTheBoardWithinOneUpdate) {
         ASSERT_NE(status, nullptr);
         EXPECT_EQ(status->State().valueString, std::to_string(expected)) << key;
     }
+    // The virtual board's sensor library names nothing: the skin's captions stay.
+    for (const char* key : {"CPU_ZONE_TEMP_NAME", "ZONE_A_TEMP_NAME", "ZONE_B_TEMP_NAME"}) {
+        EXPECT_EQ(WidgetTagged(a, "Monitor", key), nullptr) << key;
+    }
     GrabForPeople(monitor, "monitor-readings");
 }
 

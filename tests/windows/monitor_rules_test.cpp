@@ -44,6 +44,22 @@ TEST(VoltageTextTest, DigitsGiveFourCharactersElseTheFallback) {
     EXPECT_EQ(VoltageText("", "Def"), "Def");
 }
 
+TEST(CaptionTextTest, LongNamesAreCutAfterWholeCharacters) {
+    const std::string exact(kCaptionCharacters, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"Package id 0", "Package id 0"},
+        {exact, exact},
+        {exact + "y", exact + "\u2026"},
+        // Two-byte characters count once and are never split.
+        {std::string(kCaptionCharacters - 1, 'x') + "\u00e9\u00e9",
+         std::string(kCaptionCharacters - 1, 'x') + "\u00e9\u2026"},
+        {"", ""},
+    };
+    for (const auto& [name, caption] : cases) {
+        EXPECT_EQ(CaptionText(name), caption) << name;
+    }
+}
+
 TEST(LoadGaugeKeyTest, CountCodeAndProcessorFlags) {
     using Key = std::pair<std::string, bool>;
     EXPECT_EQ(LoadGaugeKey(0, false, false), Key("CPU_USAGE_GAUGE", false));
