@@ -162,7 +162,10 @@ void Monitor::Initialize(ThreadManager* thread, const ui::IniFile& config, ui::O
     if (engine.traits().firmwareSetup) {
         memTimings_ = engine.CMOS().GetMemoryTimings();
     }
-    WindowBase::Initialize(config.get_image(kSection, "BKGD_IMG").front(), thread);
+    // Without firmware setup the clock, timing, voltage and preset places stay empty: the
+    // monitor-only background has none of them.
+    const char* background = engine.traits().firmwareSetup ? "BKGD_IMG" : "MONITOR_ONLY_BKGD_IMG";
+    WindowBase::Initialize(config.get_image(kSection, background).front(), thread);
     hide();
     pageMgr_ = std::make_unique<ui::PManager>(*this, *thread);
     page_ = std::make_unique<ui::Page>(canvas());

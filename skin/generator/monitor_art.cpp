@@ -24,7 +24,10 @@ void AddBoth(ImageSink& sink, const std::string& name, bool localized,
     }
 }
 
-QImage MonitorBackground(bool german) {
+// `watchOnly`: the form for a board whose firmware is out of reach, which has no clock,
+// timing, voltage or preset controls: only the temperature and system cards, and the footer
+// free for the note saying so.
+QImage MonitorBackground(bool german, bool watchOnly) {
     QImage image = Blank(kW, kH);
     QPainter p;
     BeginPainter(p, image);
@@ -42,16 +45,24 @@ QImage MonitorBackground(bool german) {
     Text(p, QRect(340, 10, 44, 16), QStringLiteral("CPU"), CaptionFont(9, true, 1.0), pal::kTextDim,
          Qt::AlignLeft | Qt::AlignVCenter);
     // Cards.
-    Card(p, QRect(12, 46, 196, 150));
-    Card(p, QRect(12, 204, 196, 78));
+    if (!watchOnly) {
+        Card(p, QRect(12, 46, 196, 150));
+        Card(p, QRect(12, 204, 196, 78));
+    }
     Card(p, QRect(220, 46, 200, 236));
-    Card(p, QRect(432, 46, 196, 96));
+    if (!watchOnly) {
+        Card(p, QRect(432, 46, 196, 96));
+    }
     Card(p, QRect(432, 150, 196, 132));
     // Footer: preset strip.
     HLine(p, 1, kW - 2, 289, pal::kLine);
-    Text(p, QRect(14, 296, 58, 26), german ? QStringLiteral("VORGABEN") : QStringLiteral("PRESETS"),
-         CaptionFont(german ? 8 : 9, true, 1.0), pal::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
-    VLine(p, 214, 298, 320, pal::kLine);
+    if (!watchOnly) {
+        Text(p, QRect(14, 296, 58, 26),
+             german ? QStringLiteral("VORGABEN") : QStringLiteral("PRESETS"),
+             CaptionFont(german ? 8 : 9, true, 1.0), pal::kTextDim,
+             Qt::AlignLeft | Qt::AlignVCenter);
+        VLine(p, 214, 298, 320, pal::kLine);
+    }
     VLine(p, 381, 298, 320, pal::kLine);
     // Window frame.
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -248,7 +259,8 @@ void AddCaption(ImageSink& sink, const std::string& name, const Words& text, int
 }
 
 void PaintMonitor(ImageSink& sink) {
-    AddBoth(sink, "mon_bg", true, MonitorBackground);
+    AddBoth(sink, "mon_bg", true, [](bool de) { return MonitorBackground(de, false); });
+    AddBoth(sink, "mon_bg_watch", false, [](bool de) { return MonitorBackground(de, true); });
     AddCaption(sink, "cap_bus", {"BUS SPEED", "BUSTAKT"}, 170);
     AddCaption(sink, "cap_timings", {"MEMORY TIMINGS", "SPEICHER-TIMINGS"}, 170);
     AddCaption(sink, "cap_temp", {"TEMPERATURE", "TEMPERATUR"}, 170);

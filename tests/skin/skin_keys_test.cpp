@@ -256,7 +256,7 @@ TEST(SkinKeys, BackgroundsHaveTheWindowSizes) {
     for (const auto& w : Backgrounds()) {
         const QImage image = PlainImage(w.section, Cfg().Require(w.section, w.key));
         EXPECT_EQ(image.size(), QSize(w.width, w.height)) << w.section << ": " << w.key;
-        if (w.key == "BKGD_IMG") {
+        if (w.key == "BKGD_IMG" || w.key == "MONITOR_ONLY_BKGD_IMG") {
             // The window shows its canvas colour wherever the background is transparent.
             EXPECT_EQ(image.pixelColor(0, 0).alpha(), 255) << w.section;
             EXPECT_EQ(image.pixelColor(w.width - 1, w.height - 1).alpha(), 255) << w.section;

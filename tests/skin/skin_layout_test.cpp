@@ -217,5 +217,51 @@ TEST(SkinLayout, TextsOfOnePageKeepApart) {
     }
 }
 
+// True when nothing is painted over the background's vertical gradient in `area`: every
+// row of it is one colour.
+bool Bare(const QImage& image, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixel(x, y) != image.pixel(area.left(), y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A board without firmware setup builds no clock, timing, voltage or preset widgets: its
+// background shows no cards for them and no caption under the note that stands in the
+// preset strip's place.
+TEST(SkinLayout, TheMonitorOnlyBackgroundHasNothingUnderTheNoteAndNoEmptyCards) {
+    const std::string note = "Monitor only: this PC's firmware cannot be changed here.";
+    const std::vector<std::vector<std::string>> unbuilt = {
+        {"BUS_SPEED", "FSB_GAUGE", "MEM_GAUGE", "PCIE_STATUS", "PCI_STATUS", "MEMORY_TIMINGS",
+         "TRAS_STATUS", "CL_STATUS", "TRCD_STATUS", "TRP_STATUS"},
+        {"VOLTAGE", "CPU_VOLT_STATUS", "DDR2_VOLT_STATUS", "MCH_VOLT_STATUS", "FSB_VOLT_STATUS"}};
+    for (const Lang& lang : kLanguages) {
+        SCOPED_TRACE(lang.name);
+        const QImage background =
+            ShownImage("Monitor", Cfg().Require("Monitor", "MONITOR_ONLY_BKGD_IMG"), lang.locale);
+        ASSERT_FALSE(background.isNull());
+        const QRect text = TextRect("Monitor", Props("Monitor", "MONITOR_ONLY_STR"),
+                                    lang.german ? German(note) : note, lang.dbcs);
+        EXPECT_TRUE(Bare(background, text));
+        for (const auto& keys : unbuilt) {
+            QRect cards;
+            for (const std::string& key : keys) {
+                const KeySpec spec{key, "IMG", false, {}, true};
+                cards = cards.united(*WidgetRect("Monitor", spec, lang.locale));
+            }
+            // A card reaches 10 pixels beyond its widgets.
+            EXPECT_TRUE(Bare(background, cards.adjusted(-10, -10, 10, 10))) << keys.front();
+        }
+    }
+    // The full background does have them: the check sees cards and captions.
+    const QImage full = PlainImage("Monitor", Cfg().Require("Monitor", "BKGD_IMG"));
+    EXPECT_FALSE(
+        Bare(full, TextRect("Monitor", Props("Monitor", "MONITOR_ONLY_STR"), note, false)));
+}
+
 } // namespace
 } // namespace qmon::skin::test

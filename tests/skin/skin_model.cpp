@@ -138,7 +138,8 @@ std::vector<SectionSpec> Build() {
                   K("PRESET_BURNIN_MEDIUM", "BUTTON"),
                   K("PRESET_BURNIN_HIGH", "BUTTON"),
                   S("MONITOR_ONLY_STR", {kMonitorOnly})},
-                 {"BKGD_IMG", "STATUS_GAUGE_BAR", "MIN_TEMP_MARKER", "MAX_TEMP_MARKER"},
+                 {"BKGD_IMG", "MONITOR_ONLY_BKGD_IMG", "STATUS_GAUGE_BAR", "MIN_TEMP_MARKER",
+                  "MAX_TEMP_MARKER"},
                  {"TEMP_GAUGE_BAR"}});
     std::vector<KeySpec> tray = {K("AUTO_BUTTON", "BUTTON"), K("MANUAL_BUTTON", "BUTTON"),
                                  K("AUTO_SYSTEM_BUTTON", "BUTTON"),
@@ -349,9 +350,10 @@ const std::vector<std::vector<std::string>>& ShownTogether() {
 
 const std::vector<WindowSpec>& Backgrounds() {
     static const std::vector<WindowSpec> windows = {
-        {"Monitor", "BKGD_IMG", 640, 330},        {"FanTray", "BKGD_IMG", 300, 260},
-        {"TerminalTray", "BKGD_IMG", 600, 348},   {"TerminalTray", "DISPLAY_IMG", 582, 298},
-        {"TerminalTray", "SCREEN_IMG", 469, 268}, {"TerminalTray", "SUBTAB_BKGD", 421, 150}};
+        {"Monitor", "BKGD_IMG", 640, 330},         {"Monitor", "MONITOR_ONLY_BKGD_IMG", 640, 330},
+        {"FanTray", "BKGD_IMG", 300, 260},         {"TerminalTray", "BKGD_IMG", 600, 348},
+        {"TerminalTray", "DISPLAY_IMG", 582, 298}, {"TerminalTray", "SCREEN_IMG", 469, 268},
+        {"TerminalTray", "SUBTAB_BKGD", 421, 150}};
     return windows;
 }
 
