@@ -250,8 +250,8 @@ TEST(SkinLayout, TheMonitorOnlyBackgroundHasNothingUnderTheNoteAndNoEmptyCards) 
         for (const auto& keys : unbuilt) {
             QRect cards;
             for (const std::string& key : keys) {
-                const KeySpec spec{key, "IMG", false, {}, true};
-                cards = cards.united(*WidgetRect("Monitor", spec, lang.locale));
+                const KeySpec card{key, "IMG", false, {}, true};
+                cards = cards.united(*WidgetRect("Monitor", card, lang.locale));
             }
             // A card reaches 10 pixels beyond its widgets.
             EXPECT_TRUE(Bare(background, cards.adjusted(-10, -10, 10, 10))) << keys.front();
