@@ -66,20 +66,6 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseCpuTimes(const std::
     return std::nullopt;
 }
 
-std::optional<std::int64_t> ParseAvailableMegabytes(const std::string& meminfo) {
-    std::istringstream lines(meminfo);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string key;
-        std::int64_t kb = 0;
-        if (fields >> key >> kb && key == "MemAvailable:" && kb >= 0) {
-            return kb / 1024;
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<MemoryMegabytes> ParseMemoryMegabytes(const std::string& meminfo) {
     std::optional<std::int64_t> totalKb;
     std::optional<std::int64_t> availableKb;
@@ -143,7 +129,8 @@ std::optional<PerfQuery::CpuTimes> PerfQuery::SampleCpu() const {
 std::optional<std::int64_t> PerfQuery::Read() {
     if (kind_ == Kind::AvailableMemory) {
         const auto meminfo = ReadSmallFile(root_ + "/proc/meminfo");
-        return meminfo ? ParseAvailableMegabytes(*meminfo) : std::nullopt;
+        const auto memory = meminfo ? ParseMemoryMegabytes(*meminfo) : std::nullopt;
+        return memory ? std::optional<std::int64_t>(memory->available) : std::nullopt;
     }
     const auto now = SampleCpu();
     if (!now) {

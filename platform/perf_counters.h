@@ -54,9 +54,6 @@ private:
 // no such processor line or it is malformed.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseCpuTimes(const std::string& stat,
                                                                      int cpu);
-// MemAvailable of a proc/meminfo text, in megabytes (kB / 1024, rounded down).
-std::optional<std::int64_t> ParseAvailableMegabytes(const std::string& meminfo);
-
 // The system's memory as one proc/meminfo text gives it, in megabytes (kB / 1024, rounded
 // down).
 struct MemoryMegabytes {

@@ -57,7 +57,13 @@ TEST(PerfCountersTest, AvailableMemoryInMegabytes) {
     auto mem = PerfQuery::Open("Memory", "", "Available MBytes", root.str());
     ASSERT_TRUE(mem);
     EXPECT_EQ(mem->Read(), 2048); // 2098175 / 1024 rounded down
-    EXPECT_FALSE(ParseAvailableMegabytes("MemTotal: 5 kB\n"));
+    // The counter reads the file with the same checks as the memory gauge: a line in another
+    // unit or with trailing bytes is no reading, not a number taken from its start.
+    for (const char* text : {"MemTotal: 5 kB\n", "MemTotal: 8000000 kB\nMemAvailable: 2048 MB\n",
+                             "MemTotal: 8000000 kB\nMemAvailable: 2098175 kB junk\n"}) {
+        root.Write("proc/meminfo", text);
+        EXPECT_FALSE(mem->Read()) << text;
+    }
 }
 
 TEST(PerfCountersTest, TotalAndAvailableMemoryComeFromOneText) {
