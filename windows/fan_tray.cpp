@@ -6,6 +6,7 @@
 #include "platform/message_catalog.h"
 #include "ui/slide_path.h"
 #include "ui/user_errors.h"
+#include "windows/caption_text.h"
 #include "windows/monitor_only.h"
 
 #include <QTimer>
@@ -32,10 +33,13 @@ ui::Value FanValue(const cooling::Fan* fan) {
 
 const std::array<FanTray::Control, 4> FanTray::kControls = {{
     {"processor fan", cooling::SENSOR_VFAN1, "CPU_FAN_SLIDER", "CPU_FAN_LOCKED_SLIDER",
-     "CPU_FAN_DISABLED_SLIDER"},
-    {"fan 1", cooling::SENSOR_VFAN3, "FAN1_SLIDER", "FAN1_LOCKED_SLIDER", "FAN1_DISABLED_SLIDER"},
-    {"fan 2", cooling::SENSOR_VFAN4, "FAN2_SLIDER", "FAN2_LOCKED_SLIDER", "FAN2_DISABLED_SLIDER"},
-    {"fan 3", cooling::SENSOR_VFAN2, "FAN3_SLIDER", "FAN3_LOCKED_SLIDER", "FAN3_DISABLED_SLIDER"},
+     "CPU_FAN_DISABLED_SLIDER", "CPU_FAN"},
+    {"fan 1", cooling::SENSOR_VFAN3, "FAN1_SLIDER", "FAN1_LOCKED_SLIDER", "FAN1_DISABLED_SLIDER",
+     "FAN1"},
+    {"fan 2", cooling::SENSOR_VFAN4, "FAN2_SLIDER", "FAN2_LOCKED_SLIDER", "FAN2_DISABLED_SLIDER",
+     "FAN2"},
+    {"fan 3", cooling::SENSOR_VFAN2, "FAN3_SLIDER", "FAN3_LOCKED_SLIDER", "FAN3_DISABLED_SLIDER",
+     "FAN3"},
 }};
 
 FanTray::FanTray(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::IniFile& config,
@@ -125,13 +129,21 @@ void FanTray::BuildControl(int i, ui::OManager& widgets) {
     // that cannot be built is an interface error: it propagates to the start-up, which shows
     // it and logs its cause.
     if (fan != nullptr) {
+        // A board that names its sensors shows the fan's name over a face without a caption.
+        std::optional<std::string> name;
+        if (engine_.traits().sensorNames) {
+            name = fan->BoardName();
+        }
+        const std::string group = control.group;
         ui::Gauge* gauge = nullptr;
         if (fan->Locked.load() || fansLocked_) {
-            gauge = widgets.AddGauge(control.lockedKey, kSection);
+            gauge = widgets.AddGauge(name ? group + "_NAMED_LOCKED_SLIDER" : control.lockedKey,
+                                     kSection);
         } else {
             ui::ObjectArgs args;
             args.options = Look(fan->GetManualMode() != 0);
-            auto* slider = widgets.AddSlider(control.sliderKey, kSection, args);
+            auto* slider = widgets.AddSlider(name ? group + "_NAMED_SLIDER" : control.sliderKey,
+                                             kSection, args);
             if (i == 0) {
                 slider->callback = [this, fan](int duty) {
                     Attempt([fan, duty] { fan->SetCurrentPwmDutyPercentButton(duty); });
@@ -144,6 +156,11 @@ void FanTray::BuildControl(int i, ui::OManager& widgets) {
             gauge = slider;
         }
         page_->AddObject(gauge, [fan] { return FanValue(fan); });
+        if (name) {
+            page_->AddObject(
+                widgets.AddText(group + "_NAME", kSection,
+                                ui::TextArgs(CaptionText(*name, kFanCaptionCharacters))));
+        }
         controls_[index] = gauge;
         fans_[index] = fan;
         present_[index] = true;

@@ -44,6 +44,10 @@ public:
         const char* sliderKey;
         const char* lockedKey;
         const char* disabledKey;
+        // The start of the keys of the face without a caption and of its name text
+        // (<group>_NAMED_SLIDER, <group>_NAMED_LOCKED_SLIDER, <group>_NAME), for a board that
+        // names its sensors.
+        const char* group;
     };
     static const std::array<Control, 4> kControls;
 

@@ -14,6 +14,7 @@
 #include "tuning/preset_file.h"
 #include "tuning/presets.h"
 #include "ui/error_out.h"
+#include "windows/caption_text.h"
 #include "windows/monitor_only.h"
 
 #include <QCloseEvent>
@@ -123,18 +124,6 @@ std::pair<std::string, bool> LoadGaugeKey(int code, bool ardane, bool bressel) {
     }
     return bressel ? std::make_pair(std::string("QUAD_USAGE_GAUGE"), false)
                    : std::make_pair(std::string("DUAL_TF_USAGE_GAUGE"), true);
-}
-
-std::string CaptionText(const std::string& name) {
-    // Whole characters of UTF-8: a continuation byte never starts one.
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80 &&
-            ++characters > kCaptionCharacters) {
-            return name.substr(0, i) + "\u2026";
-        }
-    }
-    return name;
 }
 
 Monitor::Monitor(WindowServices services)

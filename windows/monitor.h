@@ -48,11 +48,6 @@ std::string VoltageText(const std::string& optionText, const std::string& fallba
 // whether the "TF Technology" text goes with it.
 std::pair<std::string, bool> LoadGaugeKey(int code, bool ardane, bool bressel);
 
-// A sensor's name as a gauge's caption: at most kCaptionCharacters characters (UTF-8), a
-// longer name cut with "…" after them.
-inline constexpr std::size_t kCaptionCharacters = 28;
-std::string CaptionText(const std::string& name);
-
 class Monitor : public ui::WindowBase {
 public:
     static constexpr const char* kSection = "Monitor";

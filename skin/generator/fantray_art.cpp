@@ -131,6 +131,15 @@ void PaintFanTray(ImageSink& sink) {
             sink.AddGerman(name, FanFace(fan.label.de, look.look, true));
         }
     }
+    // For boards that name their fans: the name is a text over a face without a caption.
+    // A fan the board does not report has no name, so there is no missing look.
+    for (const auto& look : looks) {
+        if (look.look != Look::Missing) {
+            const std::string name = std::string("fan_named") + look.suffix;
+            sink.Add(name, FanFace(QString(), look.look, false));
+            sink.AddGerman(name, FanFace(QString(), look.look, true));
+        }
+    }
     sink.Add("fan_bar", FanBar(QColor(0x1A, 0x36, 0xA0), pal::kAccentHi));
     sink.Add("fan_bar_locked", FanBar(QColor(0x3A, 0x41, 0x4E), QColor(0x6A, 0x74, 0x86)));
 }

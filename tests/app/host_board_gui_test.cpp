@@ -133,6 +133,50 @@ TEST_F(HostBoardTest, TheGaugesCarryTheSensorsNames) {
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// The fan tray's faces carry the names the host board gives the fan outputs: the user's name
+// from host.conf, else the chip's channel; a long name is cut shorter than on a gauge,
+// before the face's mode badge. A face without a fan has none.
+TEST_F(HostBoardTest, TheFanFacesCarryTheFansNames) {
+    UseTree("nct6798-coretemp"); // the processor fan is pwm2, fan 1 is pwm3, fan 3 is pwm1
+    const fs::path config = fs::path(workDir()) / "config";
+    fs::create_directories(config / "qmon");
+    std::ofstream(config / "qmon/host.conf")
+        << "name nct6798@/sys/devices/platform/nct6775.656 pwm2 = Pump\n"
+        << "name nct6798@/sys/devices/platform/nct6775.656 pwm3 = "
+        << "Front intake fans behind the dust filter\n";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    Application& a = StartOk();
+    windows::FanTray& tray = *a.fanTray();
+    const struct {
+        int face;
+        const char* group;
+        const char* name; // null: no fan, no name
+    } faces[] = {
+        {0, "CPU_FAN", "Pump"},
+        {1, "FAN1", "Front intake fans \u2026"},
+        {2, "FAN2", nullptr},
+        {3, "FAN3", "pwm1"},
+    };
+    for (const auto& f : faces) {
+        SCOPED_TRACE(f.group);
+        auto* text = dynamic_cast<ui::TextString*>(
+            WidgetTagged(a, "FanTray", std::string(f.group) + "_NAME"));
+        if (f.name == nullptr) {
+            EXPECT_FALSE(tray.present(f.face));
+            EXPECT_EQ(text, nullptr);
+            EXPECT_EQ(tray.control(f.face),
+                      WidgetTagged(a, "FanTray", std::string(f.group) + "_DISABLED_SLIDER"));
+            continue;
+        }
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->Text(), f.name);
+        // The face under the name has no caption of its own.
+        EXPECT_EQ(tray.control(f.face),
+                  WidgetTagged(a, "FanTray", std::string(f.group) + "_NAMED_LOCKED_SLIDER"));
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(HostBoardTest, AMachineWithoutSensorsStartsAndSaysSo) {
     const fs::path empty = fs::path(workDir()) / "empty";
     fs::create_directories(empty / "sys/class/hwmon");

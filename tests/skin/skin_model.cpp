@@ -148,6 +148,9 @@ std::vector<SectionSpec> Build() {
         tray.push_back(K(fan + "_SLIDER", "SLIDER"));
         tray.push_back(K(fan + "_LOCKED_SLIDER", "GAUGE"));
         tray.push_back(K(fan + "_DISABLED_SLIDER", "GAUGE"));
+        tray.push_back(K(fan + "_NAMED_SLIDER", "SLIDER"));
+        tray.push_back(K(fan + "_NAMED_LOCKED_SLIDER", "GAUGE"));
+        tray.push_back(S(fan + "_NAME", {}, false));
     }
     tray.push_back(S("FANS_LOCKED_STR", {kFansLocked}));
     s.push_back({"FanTray", kTray, tray, {"BKGD_IMG", "SLIDER_BAR", "STATUS_GAUGE_BAR"}, {}});

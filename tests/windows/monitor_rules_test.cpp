@@ -1,6 +1,7 @@
 // The main window's rules: temperature scales per unit, voltage texts and the choice of
 // the processor-load gauge.
 
+#include "windows/caption_text.h"
 #include "windows/monitor.h"
 
 #include <gtest/gtest.h>
