@@ -1,7 +1,6 @@
 #include "host/cli/board_readings.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -96,46 +95,16 @@ void Name(const BoardCalls& calls, std::int32_t type, std::int32_t index, std::i
 
 } // namespace
 
-const char* KindName(ReadingKind kind) {
-    switch (kind) {
-    case ReadingKind::kTemperature:
-        return "temperature";
-    case ReadingKind::kFan:
-        return "fan";
-    case ReadingKind::kVoltage:
-        return "voltage";
-    case ReadingKind::kDuty:
-        return "duty";
-    }
-    return "";
+std::string_view KindName(ReadingKind kind) {
+    return components::KindInfo(kind).name;
 }
 
-const char* KindUnit(ReadingKind kind) {
-    switch (kind) {
-    case ReadingKind::kTemperature:
-        return "\u00b0C";
-    case ReadingKind::kFan:
-        return "rpm";
-    case ReadingKind::kVoltage:
-        return "V";
-    case ReadingKind::kDuty:
-        return "%";
-    }
-    return "";
+std::string_view KindUnit(ReadingKind kind) {
+    return components::KindInfo(kind).unit;
 }
 
 std::vector<BoardReading> ReadBoard(const BoardCalls& calls) {
     const components::SenvioApi& senvio = *calls.senvio;
-    struct Family {
-        std::int32_t type;
-        ReadingKind kind;
-    };
-    static constexpr std::array<Family, 4> kFamilies = {{
-        {SENVIO_TYPE_TEMPERATURE, ReadingKind::kTemperature},
-        {SENVIO_TYPE_FAN_TACH, ReadingKind::kFan},
-        {SENVIO_TYPE_VOLTAGE, ReadingKind::kVoltage},
-        {SENVIO_TYPE_FAN_CONTROLLED, ReadingKind::kDuty},
-    }};
 
     bool has_fan1 = false;
     const std::int32_t outputs = senvio.GetSensorCount(SENVIO_TYPE_FAN_CONTROLLED);
@@ -144,7 +113,7 @@ std::vector<BoardReading> ReadBoard(const BoardCalls& calls) {
     }
 
     std::vector<BoardReading> readings;
-    for (const Family& family : kFamilies) {
+    for (const components::ReadingKindInfo& family : components::kReadingKinds) {
         const std::int32_t count = senvio.GetSensorCount(family.type);
         for (std::int32_t i = 0; i < count; ++i) {
             BoardReading reading;

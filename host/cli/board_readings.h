@@ -5,6 +5,7 @@
 // and fan speeds; the fan controller gives the duty of each fan output it drives.
 
 #include "components/component_apis.h"
+#include "components/reading_kinds.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@
 
 namespace qmon::host {
 
-enum class ReadingKind { kTemperature, kFan, kVoltage, kDuty };
+using components::ReadingKind;
 
 struct BoardReading {
     std::string chip;  // the chip's stable key ("virtual" on a board without names)
@@ -22,10 +23,9 @@ struct BoardReading {
     std::optional<std::string> zone; // "processor", "A", "B" or none
 };
 
-// "temperature", "fan", "voltage", "duty".
-const char* KindName(ReadingKind kind);
-// "°C", "rpm", "V", "%".
-const char* KindUnit(ReadingKind kind);
+// The kind's name and unit (components/reading_kinds.h): "temperature", "°C".
+std::string_view KindName(ReadingKind kind);
+std::string_view KindUnit(ReadingKind kind);
 
 // The calls a listing needs. `name` is the sensor library's optional GetSensorName (null
 // for a board that does not name its sensors); `vornix` may be null for a board without a

@@ -96,17 +96,6 @@ std::string JsonNumber(double value) {
     return std::string(buffer, result.ptr);
 }
 
-int Decimals(ReadingKind kind) {
-    switch (kind) {
-    case ReadingKind::kTemperature:
-        return 1;
-    case ReadingKind::kVoltage:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 std::string ValidUtf8(const std::string& text) {
@@ -132,11 +121,12 @@ std::string FormatLines(const std::vector<BoardReading>& readings) {
         std::string value = "--";
         if (r.value) {
             char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%.*f", Decimals(r.kind), *r.value);
+            std::snprintf(buffer, sizeof buffer, "%.*f", components::KindInfo(r.kind).decimals,
+                          *r.value);
             value = buffer;
         }
-        out += LineText(r.chip) + "/" + LineText(r.label) + ": " + value + " " + KindUnit(r.kind) +
-               "\n";
+        out += LineText(r.chip) + "/" + LineText(r.label) + ": " + value + " " +
+               std::string(KindUnit(r.kind)) + "\n";
     }
     return out;
 }
@@ -147,9 +137,9 @@ std::string FormatJson(const std::vector<BoardReading>& readings) {
         const BoardReading& r = readings[i];
         out += i == 0 ? "\n  " : ",\n  ";
         out += "{\"chip\": " + JsonString(r.chip) + ", \"label\": " + JsonString(r.label) +
-               ", \"kind\": " + JsonString(KindName(r.kind)) +
+               ", \"kind\": " + JsonString(std::string(KindName(r.kind))) +
                ", \"value\": " + (r.value ? JsonNumber(*r.value) : "null") +
-               ", \"unit\": " + JsonString(KindUnit(r.kind)) +
+               ", \"unit\": " + JsonString(std::string(KindUnit(r.kind))) +
                ", \"zone\": " + (r.zone ? JsonString(*r.zone) : "null") + "}";
     }
     out += readings.empty() ? "]\n" : "\n]\n";

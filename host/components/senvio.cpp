@@ -4,6 +4,7 @@
 #include "components/senvio.h"
 
 #include "components/component_status.h"
+#include "components/reading_kinds.h"
 #include "host/components/host_board.h"
 
 #include <cstring>
@@ -93,17 +94,9 @@ int32_t GetSensorState(int32_t type, int32_t index) {
         if (!value || !e->value) {
             return 0;
         }
-        if (const auto high = r.High(*e->value); high && *value > *high) {
-            return 2;
-        }
-        // A stopped fan is not an alarm: many boards stop fans on purpose.
-        const bool fan = type == qmon::host::kTypeFanSpeed || type == qmon::host::kTypeFanOutput;
-        if (const auto low = r.Low(*e->value); low && *value < *low &&
-                                               type != qmon::host::kTypeTemperature &&
-                                               !(fan && *value == 0.0)) {
-            return 1;
-        }
-        return 0;
+        // By the kind's rules: a stopped fan is no alarm, many boards stop fans on purpose.
+        return qmon::components::AlarmState(*qmon::components::KindOfType(type), *value,
+                                            r.High(*e->value), r.Low(*e->value));
     });
 }
 

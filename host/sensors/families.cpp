@@ -1,24 +1,28 @@
 #include "host/sensors/family.h"
 
-#include <cmath>
-
 namespace qmon::host {
 
 const std::vector<const AttributeFamily*>& AttributeFamilies() {
-    static const std::vector<const AttributeFamily*> families = {&kTemperatureFamily, &kFanFamily,
-                                                                 &kVoltageFamily, &kDutyFamily};
+    static const std::vector<const AttributeFamily*> families = [] {
+        std::vector<const AttributeFamily*> all;
+        for (const AttributeFamily& family : components::kReadingKinds) {
+            all.push_back(&family);
+        }
+        return all;
+    }();
     return families;
 }
 
-std::optional<double> ConvertRaw(const AttributeFamily& family, std::int64_t raw) {
-    if (raw == 0 && family.zero_is_no_reading) {
-        return std::nullopt;
+std::string ChannelPatterns() {
+    const auto& families = AttributeFamilies();
+    std::string text;
+    for (std::size_t i = 0; i < families.size(); ++i) {
+        if (i > 0) {
+            text += i + 1 == families.size() ? " or " : ", ";
+        }
+        text += std::string(families[i]->prefix) + "<N>";
     }
-    const double value = static_cast<double>(raw) / family.scale;
-    if (!std::isfinite(value) || value < family.min || value > family.max) {
-        return std::nullopt;
-    }
-    return value;
+    return text;
 }
 
 std::optional<int> MatchChannel(std::string_view file, std::string_view prefix,

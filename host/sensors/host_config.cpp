@@ -57,7 +57,7 @@ ReadingRef ParseRef(std::string_view text, std::size_t line) {
                                        return MatchChannel(ref.channel, f->prefix, "").has_value();
                                    });
     if (!known) {
-        Fail(line, "\"" + ref.channel + "\" is not a channel (temp<N>, fan<N>, in<N> or pwm<N>)");
+        Fail(line, "\"" + ref.channel + "\" is not a channel (" + ChannelPatterns() + ")");
     }
     return ref;
 }

@@ -40,8 +40,11 @@ LiveReadings::LiveReadings(std::string root, SensorTable table,
 }
 
 void LiveReadings::ReadThresholds(const Chip& chip, std::vector<Sample>& samples) const {
-    const auto first = [&](const ChipReading& r, const std::vector<std::string_view>& suffixes) {
+    const auto first = [&](const ChipReading& r, const auto& suffixes) {
         for (const std::string_view suffix : suffixes) {
+            if (suffix.empty()) {
+                continue;
+            }
             if (const auto raw = ReadIntegerAttribute(chip.dir + "/" + r.Attribute(suffix))) {
                 return ConvertRaw(*r.family, *raw);
             }
@@ -66,7 +69,7 @@ bool LiveReadings::ReadValues(const Chip& chip, std::vector<Sample>& samples) co
         const auto raw = ReadIntegerAttribute(chip.dir + "/" + r.InputAttribute());
         any_read = any_read || raw.has_value();
         s.value = raw ? ConvertRaw(*r.family, *raw) : std::nullopt;
-        if (r.family->kind == ReadingKind::Duty) {
+        if (r.family->kind == ReadingKind::kDuty) {
             s.mode = ReadIntegerAttribute(chip.dir + "/" + r.Attribute("_enable"));
         }
     }
@@ -133,7 +136,7 @@ void LiveReadings::UpdateOutput(std::size_t reading) {
         return;
     }
     const ChipReading& r = table_.readings[reading];
-    if (r.family->kind != ReadingKind::Duty) {
+    if (r.family->kind != ReadingKind::kDuty) {
         return;
     }
     const std::string dir = ChipDirectory(reading);

@@ -16,7 +16,7 @@ bool IsGraphicsChipName(const std::string& name) {
 
 // How well a temperature stands for the processor: 1 best, 0 not at all.
 int ProcessorRank(const ChipReading& r) {
-    if (r.family->kind != ReadingKind::Temperature) {
+    if (r.family->kind != ReadingKind::kTemperature) {
         return 0;
     }
     if (r.chip_name == "k10temp" || r.chip_name == "zenpower") {
@@ -111,25 +111,25 @@ std::map<Role, std::size_t> FindRoles(const std::vector<ChipReading>& readings,
         return !board_key.empty() && r.chip_key == board_key && r.family->kind == kind;
     };
     const bool board_has_labels = std::any_of(readings.begin(), readings.end(), [&](auto& r) {
-        return on_board(r, ReadingKind::Temperature) && !r.label.empty();
+        return on_board(r, ReadingKind::kTemperature) && !r.label.empty();
     });
     if (board_has_labels) {
         // Named as the chip's pins: SYSTIN is the board's own sensor, AUXTIN<n> a second.
         if (open(Role::ZoneA)) {
             assign(Role::ZoneA, finder.Take([&](const ChipReading& r) {
-                return on_board(r, ReadingKind::Temperature) && r.label == "SYSTIN";
+                return on_board(r, ReadingKind::kTemperature) && r.label == "SYSTIN";
             }));
         }
         if (open(Role::ZoneB)) {
             assign(Role::ZoneB, finder.Take([&](const ChipReading& r) {
-                return on_board(r, ReadingKind::Temperature) && r.label.starts_with("AUXTIN");
+                return on_board(r, ReadingKind::kTemperature) && r.label.starts_with("AUXTIN");
             }));
         }
     } else {
         for (const Role role : {Role::ZoneA, Role::ZoneB}) {
             if (open(role)) {
                 assign(role, finder.Take([&](const ChipReading& r) {
-                    return on_board(r, ReadingKind::Temperature);
+                    return on_board(r, ReadingKind::kTemperature);
                 }));
             }
         }
@@ -143,7 +143,7 @@ std::map<Role, std::size_t> FindRoles(const std::vector<ChipReading>& readings,
         processor_channel = 2;
     }
     const auto fan_chip = [&](const ChipReading& r) {
-        return r.family->kind == ReadingKind::Duty &&
+        return r.family->kind == ReadingKind::kDuty &&
                (board_key.empty() ? !IsGraphicsChipName(r.chip_name) : r.chip_key == board_key);
     };
     if (open(Role::ProcessorFan)) {
@@ -183,19 +183,12 @@ std::int32_t RoleId(Role role) {
     return 0;
 }
 
+// The position of a type code's kind in the table, or the table's size for a code that is
+// no kind.
 std::size_t ListOf(std::int32_t type) {
-    switch (type) {
-    case kTypeTemperature:
-        return 0;
-    case kTypeVoltage:
-        return 1;
-    case kTypeFanSpeed:
-        return 2;
-    case kTypeFanOutput:
-        return 3;
-    default:
-        return 4;
-    }
+    const components::ReadingKindInfo* info = components::KindOfType(type);
+    return info == nullptr ? components::kReadingKinds.size()
+                           : static_cast<std::size_t>(info - components::kReadingKinds.data());
 }
 
 } // namespace
@@ -245,7 +238,7 @@ SensorTable BuildSensorTable(const std::vector<HwmonChip>& chips, const HostConf
     auto& outputs = table.lists[ListOf(kTypeFanOutput)];
     const auto fan_of = [&](std::size_t output) -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < readings.size(); ++i) {
-            if (readings[i].family->kind == ReadingKind::Fan &&
+            if (readings[i].family->kind == ReadingKind::kFan &&
                 readings[i].chip_key == readings[output].chip_key &&
                 readings[i].channel == readings[output].channel) {
                 return i;
@@ -261,36 +254,24 @@ SensorTable BuildSensorTable(const std::vector<HwmonChip>& chips, const HostConf
         }
         const std::size_t i = it->second;
         with_role.insert(i);
-        if (readings[i].family->kind == ReadingKind::Temperature) {
+        if (readings[i].family->kind == ReadingKind::kTemperature) {
             temperatures.push_back(SensorEntry{RoleId(role), i, i, role});
         } else {
             outputs.push_back(SensorEntry{RoleId(role), i, fan_of(i), role});
         }
     }
-    std::int32_t next_temperature = 100;
-    std::int32_t next_speed = 200;
-    std::int32_t next_voltage = 300;
-    std::int32_t next_output = 400;
+    std::array<std::int32_t, components::kReadingKinds.size()> next_id{};
+    for (std::size_t k = 0; k < next_id.size(); ++k) {
+        next_id[k] = components::kReadingKinds[k].first_id;
+    }
     for (std::size_t i = 0; i < readings.size(); ++i) {
         if (with_role.count(i) != 0) {
             continue;
         }
-        switch (readings[i].family->kind) {
-        case ReadingKind::Temperature:
-            temperatures.push_back(SensorEntry{next_temperature++, i, i, std::nullopt});
-            break;
-        case ReadingKind::Fan:
-            table.lists[ListOf(kTypeFanSpeed)].push_back(
-                SensorEntry{next_speed++, i, i, std::nullopt});
-            break;
-        case ReadingKind::Voltage:
-            table.lists[ListOf(kTypeVoltage)].push_back(
-                SensorEntry{next_voltage++, i, i, std::nullopt});
-            break;
-        case ReadingKind::Duty:
-            outputs.push_back(SensorEntry{next_output++, i, fan_of(i), std::nullopt});
-            break;
-        }
+        const std::size_t list = ListOf(readings[i].family->type);
+        const bool output = readings[i].family->kind == ReadingKind::kDuty;
+        table.lists[list].push_back(
+            SensorEntry{next_id[list]++, i, output ? fan_of(i) : i, std::nullopt});
     }
     return table;
 }

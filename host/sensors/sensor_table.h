@@ -1,14 +1,14 @@
 #pragma once
-// Which hwmon reading the host board reports as which sensor: the lists of the sensor
-// library's four types, each entry with the identifier the cooling model knows (processor
-// zone 6, zone A 4, zone B 5, processor fan 10, system fans 11, 15, 16) or, for a reading
-// without a role, one of its own (100 + n temperatures, 200 + n fan speeds, 300 + n
-// voltages, 400 + n fan outputs).
+// Which hwmon reading the host board reports as which sensor: one list per reading kind
+// (components/reading_kinds.h), each entry with the identifier the cooling model knows
+// (processor zone 6, zone A 4, zone B 5, processor fan 10, system fans 11, 15, 16) or, for
+// a reading without a role, one of its own from the kind's first identifier on (100 + n
+// temperatures, 200 + n fan speeds, 300 + n voltages, 400 + n fan outputs).
 //
 // Roles are found by rules (the processor's package temperature, the board chip's system
 // temperatures and fan outputs) unless host.conf sets them.
 
-#include "components/senvio.h"
+#include "components/reading_kinds.h"
 #include "host/hwmon/chips.h"
 #include "host/sensors/host_config.h"
 #include "host/sensors/scan.h"
@@ -55,7 +55,8 @@ struct SensorTable {
     // The reading's name: the user's from host.conf, else the chip's label, else the channel.
     std::string Label(std::size_t reading) const;
 
-    std::array<std::vector<SensorEntry>, 4> lists; // temperatures, voltages, speeds, outputs
+    // In the order of components::kReadingKinds.
+    std::array<std::vector<SensorEntry>, components::kReadingKinds.size()> lists;
 };
 
 // The table of the machine under `root` ("" = this machine).
