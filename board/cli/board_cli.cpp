@@ -3,7 +3,7 @@
 #include "board/core/board.h"
 #include "board/core/firmware_ids.h"
 #include "board/core/key_value.h"
-#include "board/core/thermal_model.h"
+#include "board/core/sensor_kinds.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 
@@ -76,19 +76,10 @@ void Show(const std::string& dir, bool raw, std::ostream& out) {
         << ", load " << st.load << "\n";
     out << "\nSensors\n";
     const double now = s.Now();
-    for (std::int32_t id : p.temps) {
-        const char* name = id == 6 ? "processor" : (id == 4 ? "zone 2 (A)" : "zone 3 (B)");
-        out << "  temperature " << id << "  " << name << ": "
-            << Fixed(TemperatureReading(p, st, id, now), 2) << " C\n";
-    }
-    for (std::size_t i = 0; i < p.fans.size(); ++i) {
-        out << "  fan " << p.fans[i].id << " (output " << p.fans[i].output
-            << "): " << Fixed(FanReading(p, st, i, now), 0) << " rpm of "
-            << Fixed(p.fans[i].maxRpm, 0) << "\n";
-    }
-    for (std::size_t i = 0; i < p.volts.size(); ++i) {
-        out << "  voltage " << p.volts[i].name << ": " << Fixed(VoltageReading(p, st, i, now), 3)
-            << " V\n";
+    for (const SimulatedKind& kind : SimulatedKinds()) {
+        for (std::size_t i = 0; kind.describe != nullptr && i < kind.count(p); ++i) {
+            out << "  " << kind.describe(p, st, i, now) << "\n";
+        }
     }
     out << "\nFan controller\n";
     for (int o = 0; o < kFanOutputs; ++o) {

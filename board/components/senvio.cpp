@@ -3,7 +3,8 @@
 #include "components/senvio.h"
 
 #include "board/components/component_call.h"
-#include "board/core/thermal_model.h"
+#include "board/core/sensor_kinds.h"
+#include "components/reading_kinds.h"
 
 #include <cmath>
 #include <limits>
@@ -13,17 +14,8 @@ namespace {
 using namespace qmon::board;
 
 int32_t Count(const Profile& p, int32_t type) {
-    switch (type) {
-    case SENVIO_TYPE_TEMPERATURE:
-        return static_cast<int32_t>(p.temps.size());
-    case SENVIO_TYPE_VOLTAGE:
-        return static_cast<int32_t>(p.volts.size());
-    case SENVIO_TYPE_FAN_TACH:
-    case SENVIO_TYPE_FAN_CONTROLLED:
-        return static_cast<int32_t>(p.fans.size());
-    default:
-        return 0;
-    }
+    const SimulatedKind* kind = SimulatedKindOf(type);
+    return kind == nullptr ? 0 : static_cast<int32_t>(kind->count(p));
 }
 
 bool Valid(const Profile& p, int32_t type, int32_t index) {
@@ -34,35 +26,9 @@ std::string LimitKey(int32_t type, int32_t index) {
     return std::to_string(type) + "." + std::to_string(index);
 }
 
-// Thresholds a sensor has before anyone sets them.
+// Thresholds a sensor has before anyone sets them; only for a valid sensor.
 SensorLimits DefaultLimits(const Profile& p, int32_t type, int32_t index) {
-    SensorLimits l;
-    const auto i = static_cast<std::size_t>(index);
-    switch (type) {
-    case SENVIO_TYPE_TEMPERATURE: {
-        const int32_t id = p.temps[i];
-        if (id == 6 && p.CpuTempIsOffset()) {
-            l = {-static_cast<double>(p.tControl), 0.0, -20.0, 0};
-        } else if (id == 6) {
-            l = {5.0, static_cast<double>(p.tControl), 45.0, 0};
-        } else {
-            const int zone = id == 5 ? 2 : 1;
-            l = {5.0, p.zones[static_cast<std::size_t>(zone)].allOn + 5.0, 35.0, 0};
-        }
-        break;
-    }
-    case SENVIO_TYPE_VOLTAGE: {
-        const double n = p.volts[i].nominal;
-        l = {std::round(n * 950.0) / 1000.0, std::round(n * 1050.0) / 1000.0, n, 0};
-        break;
-    }
-    default: {
-        const double max = p.fans[i].maxRpm;
-        l = {std::round(max * 0.2), std::round(max * 1.2), std::round(max * 0.6), 0};
-        break;
-    }
-    }
-    return l;
+    return SimulatedKindOf(type)->defaults(p, static_cast<std::size_t>(index));
 }
 
 SensorLimits Limits(Session& s, int32_t type, int32_t index) {
@@ -70,30 +36,16 @@ SensorLimits Limits(Session& s, int32_t type, int32_t index) {
     return it != s.state().limits.end() ? it->second : DefaultLimits(s.profile(), type, index);
 }
 
+// Only for a valid sensor.
 double Reading(Session& s, int32_t type, int32_t index) {
-    const auto i = static_cast<std::size_t>(index);
-    switch (type) {
-    case SENVIO_TYPE_TEMPERATURE:
-        return TemperatureReading(s.profile(), s.state(), s.profile().temps[i], s.Now());
-    case SENVIO_TYPE_VOLTAGE:
-        return VoltageReading(s.profile(), s.state(), i, s.Now());
-    default:
-        return FanReading(s.profile(), s.state(), i, s.Now());
-    }
+    return SimulatedKindOf(type)->reading(s.profile(), s.state(), static_cast<std::size_t>(index),
+                                          s.Now());
 }
 
+// A threshold the chip takes for a sensor of the type.
 bool Plausible(int32_t type, double value) {
-    if (!std::isfinite(value)) {
-        return false;
-    }
-    switch (type) {
-    case SENVIO_TYPE_TEMPERATURE:
-        return value >= -128 && value <= 200;
-    case SENVIO_TYPE_VOLTAGE:
-        return value >= 0 && value <= 20;
-    default:
-        return value >= 0 && value <= 20000;
-    }
+    const qmon::components::ReadingKindInfo* kind = qmon::components::KindOfType(type);
+    return kind != nullptr && kind->threshold.Holds(value);
 }
 
 double GetLimit(const char* call, int32_t type, int32_t index, int32_t* last_update,
@@ -139,17 +91,7 @@ int32_t IdentifySensor(int32_t type, int32_t index) {
         if (!Valid(s.profile(), type, index)) {
             return -1;
         }
-        const auto i = static_cast<std::size_t>(index);
-        switch (type) {
-        case SENVIO_TYPE_TEMPERATURE:
-            return s.profile().temps[i];
-        case SENVIO_TYPE_VOLTAGE:
-            return 30 + index;
-        case SENVIO_TYPE_FAN_TACH:
-            return 20 + index;
-        default:
-            return s.profile().fans[i].id;
-        }
+        return SimulatedKindOf(type)->id(s.profile(), static_cast<std::size_t>(index));
     });
 }
 
@@ -176,15 +118,8 @@ int32_t GetSensorState(int32_t type, int32_t index) {
         }
         const SensorLimits l = Limits(s, type, index);
         const double v = Reading(s, type, index);
-        if (v > l.high) {
-            return 2;
-        }
-        const bool stopped_on_purpose =
-            (type == SENVIO_TYPE_FAN_TACH || type == SENVIO_TYPE_FAN_CONTROLLED) && v == 0.0;
-        if (type != SENVIO_TYPE_TEMPERATURE && v < l.low && !stopped_on_purpose) {
-            return 1;
-        }
-        return 0;
+        // By the kind's rules: a fan stopped on purpose is no alarm.
+        return qmon::components::AlarmState(*qmon::components::KindOfType(type), v, l.high, l.low);
     });
 }
 
