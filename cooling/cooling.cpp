@@ -3,6 +3,7 @@
 #include "components/component_status.h"
 #include "components/dll_loader.h"
 #include "components/dunvarra_type_defs.h"
+#include "components/reading_kinds.h"
 #include "cooling/cooling_constants.h"
 #include "cooling/user_texts.h"
 #include "engine/engine_constants.h"
@@ -113,11 +114,20 @@ Cooling::Cooling(CoolingHost& host, const components::VornixApi& vornix, Sensors
         owned_.push_back(std::move(fan));
     }
     RequireIdentified(fan_list_, "fan");
-    const std::int32_t volts = CountSensors(sensors_, Sensors::SENSOR_TYPE_VOLT, "voltage");
-    for (std::int32_t index = 0; index < volts; ++index) {
-        auto volt = std::make_unique<Volt>(index, sensors_, vornix_);
-        volt_list_.push_back(volt.get());
-        owned_.push_back(std::move(volt));
+    // Every other kind is only read: the fan speeds through the fans, the rest as they are.
+    for (const components::ReadingKindInfo& kind : components::kReadingKinds) {
+        if (kind.type == Sensors::SENSOR_TYPE_TEMP || kind.type == Sensors::SENSOR_TYPE_VFAN ||
+            kind.type == Sensors::SENSOR_TYPE_FAN) {
+            continue;
+        }
+        const std::string what(kind.name);
+        const std::int32_t count = CountSensors(sensors_, kind.type, what.c_str());
+        auto& list = reading_lists_[kind.type];
+        for (std::int32_t index = 0; index < count; ++index) {
+            auto sensor = std::make_unique<ReadingSensor>(kind.type, index, sensors_, vornix_);
+            list.push_back(sensor.get());
+            owned_.push_back(std::move(sensor));
+        }
     }
 
     coolingModel = CPU_AND_SYSTEM_FAN_MODE;
@@ -153,6 +163,12 @@ std::shared_ptr<Cooling> Cooling::Load(std::shared_ptr<CoolingHost> host,
 Temp* Cooling::FindTemp(std::int32_t sensor_id) const {
     const auto it = temp_dict_.find(sensor_id);
     return it == temp_dict_.end() ? nullptr : it->second;
+}
+
+const std::vector<ReadingSensor*>& Cooling::ReadingList(std::int32_t type) const {
+    static const std::vector<ReadingSensor*> none;
+    const auto it = reading_lists_.find(type);
+    return it == reading_lists_.end() ? none : it->second;
 }
 
 Fan* Cooling::FindFan(std::int32_t sensor_id) const {

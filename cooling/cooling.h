@@ -12,9 +12,9 @@
 #include "cooling/cooling_host.h"
 #include "cooling/fan.h"
 #include "cooling/number.h"
+#include "cooling/reading_sensor.h"
 #include "cooling/sensors.h"
 #include "cooling/temp.h"
-#include "cooling/volt.h"
 #include "engine/models.h"
 #include "platform/dynamic_library.h"
 #include "platform/registry.h"
@@ -69,7 +69,8 @@ inline constexpr std::int32_t kMaxSensorsOfAType = 64;
 
 class Cooling : public engine::CoolingModel {
 public:
-    // Creates the sensor objects (temperatures, fans, then voltages),
+    // Creates the sensor objects (temperatures, fans, then one list per other reading kind:
+    // voltages, ...),
     // sets the lock flags and takes the first snapshot. A count or an identifier the sensor
     // library answers with a failure (a negative or impossible count, a negative identifier,
     // one identifier for every sensor of a type) throws instead of making sensors up. Every call of
@@ -93,7 +94,12 @@ public:
     // sensors with one identifier takes the map entry).
     const std::vector<Temp*>& TempList() const { return temp_list_; }
     const std::vector<Fan*>& FanList() const { return fan_list_; }
-    const std::vector<Volt*>& VoltList() const { return volt_list_; }
+    // The read-only sensors of a kind's type code; empty for temperatures, fans and codes
+    // that are no kind.
+    const std::vector<ReadingSensor*>& ReadingList(std::int32_t type) const;
+    const std::vector<ReadingSensor*>& VoltList() const {
+        return ReadingList(Sensors::SENSOR_TYPE_VOLT);
+    }
     const std::map<std::int32_t, Temp*>& TempDict() const { return temp_dict_; }
     const std::map<std::int32_t, Fan*>& FanDict() const { return fan_dict_; }
     // The object of an identifier, or null.
@@ -209,7 +215,7 @@ private:
     std::vector<std::unique_ptr<Sensor>> owned_;
     std::vector<Temp*> temp_list_;
     std::vector<Fan*> fan_list_;
-    std::vector<Volt*> volt_list_;
+    std::map<std::int32_t, std::vector<ReadingSensor*>> reading_lists_;
     std::map<std::int32_t, Temp*> temp_dict_;
     std::map<std::int32_t, Fan*> fan_dict_;
 

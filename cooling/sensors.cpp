@@ -41,8 +41,7 @@ Sensors Sensors::Load(const components::DllLoader& loader) {
 }
 
 bool Sensors::IsSensorType(std::int32_t type) {
-    return std::find(std::begin(SENSOR_TYPES_LIST), std::end(SENSOR_TYPES_LIST), type) !=
-           std::end(SENSOR_TYPES_LIST);
+    return components::KindOfType(type) != nullptr;
 }
 
 std::optional<std::int32_t> Sensors::GetSensorCount(std::int32_t type) const {

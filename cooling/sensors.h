@@ -1,14 +1,16 @@
 #pragma once
-// The one gateway to the sensor library: fixes the sensor type codes, checks the type before
+// The one gateway to the sensor library: names the sensor type codes, checks the type before
 // every call (an unaccepted type calls nothing and gives an absent result) and turns the
 // library's integer answers into plain values. Holds no state besides the call table, so it
 // may be used from several threads at once; the library accepts concurrent calls.
 
 #include "components/component_apis.h"
+#include "components/reading_kinds.h"
 #include "components/senvio.h"
 #include "cooling/number.h"
 #include "platform/dynamic_library.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,8 +28,15 @@ public:
     static constexpr std::int32_t SENSOR_TYPE_VOLT = SENVIO_TYPE_VOLTAGE;
     static constexpr std::int32_t SENSOR_TYPE_FAN = SENVIO_TYPE_FAN_TACH;
     static constexpr std::int32_t SENSOR_TYPE_VFAN = SENVIO_TYPE_FAN_CONTROLLED;
-    static constexpr std::int32_t SENSOR_TYPES_LIST[] = {SENSOR_TYPE_TEMP, SENSOR_TYPE_FAN,
-                                                         SENSOR_TYPE_VFAN, SENSOR_TYPE_VOLT};
+    // Every reading kind's code (components/reading_kinds.h).
+    static constexpr std::array<std::int32_t, components::kReadingKinds.size()> SENSOR_TYPES_LIST =
+        [] {
+            std::array<std::int32_t, components::kReadingKinds.size()> types{};
+            for (std::size_t k = 0; k < types.size(); ++k) {
+                types[k] = components::kReadingKinds[k].type;
+            }
+            return types;
+        }();
     // Result of a successful SetPollingInterval.
     static constexpr int SUCCESS = 1;
 

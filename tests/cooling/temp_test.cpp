@@ -1,7 +1,7 @@
 #include "cooling/temp.h"
 
 #include "cooling/cooling_constants.h"
-#include "cooling/volt.h"
+#include "cooling/reading_sensor.h"
 #include "platform/error.h"
 #include "tests/support/fake_fan_controller.h"
 
@@ -306,7 +306,7 @@ TEST(VoltTest, VoltagesReadUnconvertedAndHaveNoChannel) {
         [](FakeBoardState& s) { s.sensors[Sensors::SENSOR_TYPE_VOLT][0].threshold_low = 1.1; });
     const Sensors sensors(FakeBoard::Senvio());
     const components::VornixApi vornix = FakeBoard::Vornix();
-    Volt volt(0, sensors, vornix);
+    ReadingSensor volt(Sensors::SENSOR_TYPE_VOLT, 0, sensors, vornix);
     EXPECT_EQ(volt.Name, "Voltage 0");
     EXPECT_EQ(volt.SensorID, SENSOR_VFAN1);
     EXPECT_FALSE(volt.VornixID);
