@@ -86,6 +86,10 @@ Windows Registry Editor Version 5.00
 "TOOLTIPSFLAG"=dword:00000000
 
 REG
+    # Pages of a file written moments ago (a freshly linked qmon, the new board) stay dirty in
+    # the page cache until written back, and smaps counts those of them a process maps as its
+    # private dirty memory: written back first, they count as what they are, clean file pages.
+    sync
     unset QT_QPA_PLATFORM
     export QMON_BENCH_INNER=1 QMON_BENCH_WORK="$work" QMON_BENCH_BOARD="$board"
     # A shell stays the namespace's first process: xvfb-run in that place never hears that
@@ -142,16 +146,17 @@ stop() {
 }
 
 # The viewable top-level window of process $pid whose size ("WxH") matches the pattern, as
-# "id x y"; fails when there is none.
+# "id x y"; fails when there is none. One xdotool asks the server for the process's viewable
+# windows; only those are measured. (Asking xprop and xwininfo about every top-level took
+# about 60 ms of the machine's two cores per look while the program was starting.)
 window_of() {
-    local id info
-    for id in $(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
-        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -qx "_NET_WM_PID(CARDINAL) = $pid" || continue
-        info=$(xwininfo -id "$id" 2>/dev/null) || continue
-        grep -q "Map State: IsViewable" <<<"$info" || continue
+    local id WIDTH HEIGHT X Y
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        WIDTH='' HEIGHT='' X='' Y=''
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -E '^(WIDTH|HEIGHT|X|Y)=[0-9-]+$')" || continue
         # shellcheck disable=SC2053
-        [[ "$(sed -n 's/^ *Width: //p' <<<"$info")x$(sed -n 's/^ *Height: //p' <<<"$info")" == $1 ]] || continue
-        echo "$id $(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info") $(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")"
+        [[ "${WIDTH:-}x${HEIGHT:-}" == $1 ]] || continue
+        echo "$id $X $Y"
         return 0
     done
     return 1
