@@ -170,6 +170,10 @@ void CBox::Build(Canvas* canvas) {
     if (index >= 0 && index < combo->count()) {
         combo->setCurrentIndex(index);
     }
+    if (pendingText_) {
+        combo->lineEdit()->setText(QString::fromStdString(*pendingText_));
+        pendingText_.reset();
+    }
     QObject::connect(combo, &QComboBox::activated, combo, [this](int chosen) {
         const std::string text = combo_->itemText(chosen).toStdString();
         RunUserAction([&] { CallbackHandler(text); });
@@ -272,6 +276,8 @@ std::string CBox::EntryText() const {
 void CBox::SetValue(const std::string& text) {
     if (init_) {
         combo_->lineEdit()->setText(QString::fromStdString(text));
+    } else {
+        pendingText_ = text; // shown when the box is built
     }
 }
 
@@ -428,6 +434,8 @@ void TBox::RegisterCallback(std::function<void(int)> callback) {
 void TBox::SetValue(int value) {
     if (init_) {
         spin_->setValue(value);
+    } else {
+        curText_ = value; // shown when the box is built
     }
 }
 

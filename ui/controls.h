@@ -42,6 +42,7 @@ public:
     // Greys the control out (only with a greyed picture) and leaves its choice and the model
     // alone: for lists without a "Default" choice, such as the burn-in clocks.
     void Grey();
+    // Before the box is first drawn, the text is kept and shown when it is built.
     void SetValue(const std::string& text);
     void SetRollbackValue();
     void RollbackControl();
@@ -70,6 +71,8 @@ private:
     std::pair<QImage, QImage> arrowImg_;
     std::optional<QImage> altImg_;
     std::variant<std::monostate, int, std::string> curSelection_;
+    // A text set before the box was built.
+    std::optional<std::string> pendingText_;
     std::function<void(const std::string&)> callback_;
     std::optional<std::string> rollback_;
     bool init_ = false;
@@ -93,6 +96,7 @@ public:
     void RenderObject(Canvas* canvas) override;
     void RemoveObject() override;
     void RegisterCallback(std::function<void(int)> callback);
+    // Before the counter is first drawn, the value is kept and shown when it is built.
     void SetValue(int value);
     void SetRollbackValue();
     void RollbackControl();

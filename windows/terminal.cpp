@@ -121,8 +121,9 @@ Terminal::Terminal(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::
         Guard([this] { presets_->TerminalUpdate(); });
     });
 
-    pageMgr_->InitPages(); // 12
-    tuning_->ApplyNow();   // 13
+    // 12. The pages are drawn when the drawer first opens (RenderPagesOnce); until then the
+    // closed drawer shows only the pages of its current path.
+    tuning_->ApplyNow(); // 13
 }
 
 Terminal::~Terminal() {
@@ -284,7 +285,6 @@ void Terminal::BuildMonitorOnly() {
     for (const ReportButton& report : kReportButtons) {
         AddPage(report.page, "ReportTab", 0, 0);
     }
-    pageMgr_->InitPages();
 }
 
 void Terminal::BuildReportButtons() {
@@ -390,7 +390,16 @@ void Terminal::RenderContent(const std::string& tag) {
     page_ = tag;
 }
 
+void Terminal::RenderPagesOnce() {
+    if (pagesRendered_) {
+        return;
+    }
+    pagesRendered_ = true;
+    pageMgr_->InitPages();
+}
+
 void Terminal::MyCallback(const std::string& tag) {
+    RenderPagesOnce();
     if (context_.engine.traits().firmwareSetup) {
         cooling_->TakeRollbackPoints();
         tuning_->CancelChanges(true, true);
@@ -404,6 +413,11 @@ void Terminal::MyCallback(const std::string& tag) {
 }
 
 void Terminal::OpenTerminal() {
+    if (!pagesRendered_) {
+        RenderPagesOnce();
+        // Drawing every page put the last one on top: the page shown is drawn again.
+        RenderContent(page_);
+    }
     OpenDrawer();
     mainTabs_->SetActive();
     mainTabs_->RenderObject();

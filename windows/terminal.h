@@ -58,6 +58,9 @@ public:
     // the page of `tag` shown and the drawer opened.
     void MyCallback(const std::string& tag);
     void OpenTerminal();
+    // Draws every page once, the first time the drawer opens: a drawer that is never opened
+    // costs neither the time nor the memory of the pages it never shows.
+    void RenderPagesOnce();
     void CloseTerminal();
     // The report tabs' action.
     void SpecRenderContent(const std::string& tag);
@@ -125,6 +128,7 @@ private:
 
     std::string page_;
     bool openDrawer_ = false;
+    bool pagesRendered_ = false;
     // While CollectErrors runs: where Guard puts the errors.
     mutable std::vector<std::string>* collected_ = nullptr;
 

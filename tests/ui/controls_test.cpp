@@ -87,7 +87,6 @@ TEST_F(ControlsTest, ComboDisableNeedsDefaultAndCallback) {
 TEST_F(ControlsTest, ComboSelectionSetValueAndRollback) {
     auto combo = Combo();
     combo->RegisterCallback([&](const std::string& text) { chosen.push_back(text); });
-    combo->SetValue("ignored before the first render");
     combo->RenderObject(canvas.get());
     EXPECT_EQ(combo->EntryText(), "4"); // default index 1
     combo->Combo()->setCurrentIndex(0); // what a choice in the list does
@@ -101,6 +100,31 @@ TEST_F(ControlsTest, ComboSelectionSetValueAndRollback) {
     combo->RollbackControl();
     EXPECT_EQ(combo->EntryText(), "3");
     EXPECT_EQ(chosen, (std::vector<std::string>{"3", "3"}));
+}
+
+TEST_F(ControlsTest, AValueSetBeforeTheFirstRenderIsWhatTheBuiltControlShows) {
+    auto combo = Combo();
+    combo->SetValue("Default");
+    EXPECT_FALSE(combo->IsBuilt());
+    combo->RenderObject(canvas.get());
+    EXPECT_EQ(combo->EntryText(), "Default");
+    combo->SetValue("3");
+    combo->RollbackControl(); // the rollback point is what the box showed when built
+    EXPECT_EQ(combo->EntryText(), "Default");
+    // Drawn again after its removal, the box starts from its own choice, not an old text.
+    combo->RemoveObject();
+    combo->RenderObject(canvas.get());
+    EXPECT_EQ(combo->EntryText(), "4");
+
+    TBox counter("Low", {20, 50}, "w", 40, {0, 100});
+    counter.SetValue(70);
+    counter.RenderObject(canvas.get());
+    EXPECT_EQ(counter.EntryText(), "70");
+    // A value out of the counter's range is held to it, as it is in a built counter.
+    TBox high("High", {20, 80}, "w", 40, {0, 100});
+    high.SetValue(150);
+    high.RenderObject(canvas.get());
+    EXPECT_EQ(high.EntryText(), "100");
 }
 
 TEST_F(ControlsTest, HeldArrowRepeatsTheStepAndCallsBackOnceOnRelease) {
@@ -174,7 +198,6 @@ TEST_F(ControlsTest, CounterRollbackUsesTheCallbackOrTheStepFunction) {
         steps.emplace_back(value, direction);
         return value + direction;
     });
-    counter.SetValue(70); // before the first render: lost
     counter.RenderObject(canvas.get());
     EXPECT_EQ(counter.EntryText(), "40");
     counter.SetValue(55);

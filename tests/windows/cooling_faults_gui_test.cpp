@@ -78,6 +78,7 @@ bool OnPage(windows::Terminal& terminal, const std::string& page, const ui::Widg
 // zone in absolute degrees; board zones 0 processor, 1 zone A, 2 zone B).
 void ExpectScreenShowsTheBoard(Application& a, const BoardCooling& board) {
     windows::Terminal& terminal = *a.terminal();
+    ASSERT_TRUE(OpenTheTerminal(terminal));
     TerminalCooling& cooling = terminal.cooling();
     const std::array<std::pair<int, std::size_t>, 3> zones = {{{TerminalCooling::kZoneCpu, 0},
                                                                {TerminalCooling::kZoneA, 1},

@@ -239,9 +239,9 @@ TEST_F(TerminalCoolingTest, FahrenheitGivesNewRangesAndConvertedValues) {
     Application& a = StartOk();
     windows::Terminal& terminal = *a.terminal();
     const TerminalCooling::Zone& zone = terminal.cooling().zone(TerminalCooling::kZoneA);
-    const int lowCelsius = Shown(zone.low);
     ClickTag(*terminal.canvas(), "PREF_TAB");
     ASSERT_TRUE(SlideEnded(terminal));
+    const int lowCelsius = Shown(zone.low);
     ClickTag(*terminal.canvas(), "PREF_FAHRENHEIT_BUTTON");
     EXPECT_FALSE(a.models().cooling->GetCelsiusFlag());
     EXPECT_EQ(zone.low->GetMinRange(), 32);

@@ -3,6 +3,7 @@
 
 #include "terminal_test_support.h"
 
+#include "windows/fan_tray.h"
 #include "windows/terminal_cooling.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,21 @@ TEST_F(TerminalNavigationTest, CloseAndReopenShowTheSamePageAndTab) {
     EXPECT_TRUE(terminal.drawerOpen());
     EXPECT_EQ(terminal.mainTabs()->activeButton()->tag(), "REPORT_TAB");
     EXPECT_EQ(Shown(terminal), before);
+}
+
+// The fan tray switches the processor fan to manual before the terminal was ever opened:
+// the terminal opens on the manual zone page.
+TEST_F(TerminalNavigationTest, AFanModeSwitchedBeforeTheFirstOpenIsTheZonePageShown) {
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    ClickTag(*a.fanTray()->canvas(), "MANUAL_BUTTON");
+    {
+        board::Session session(boardDir(), false);
+        ASSERT_NE(session.state().fans[0].manual, 0);
+    }
+    ASSERT_TRUE(OpenTheTerminal(terminal));
+    EXPECT_EQ(Shown(terminal), (std::vector<std::string>{"TerminalTray", "TuneTab", "Automatic",
+                                                         "CpuZoneTabManual"}));
 }
 
 TEST_F(TerminalNavigationTest, TheTerminalButtonOpensOnTune) {

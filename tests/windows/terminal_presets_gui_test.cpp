@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -259,6 +260,30 @@ bool Reachable(ui::CBox& box) {
     }
     QWidget* under = control->parentWidget()->childAt(control->geometry().center());
     return under != nullptr && (under == control || control->isAncestorOf(under));
+}
+
+// The terminal's pages are drawn when it first opens: what a preset changed before that is
+// what they show.
+TEST_F(TerminalPresetsTest, APresetLoadedBeforeTheTerminalFirstOpensIsWhatItsPagesShow) {
+    Application& a = StartOk();
+    const auto zoneOnBoard = [this] {
+        board::Session session(boardDir(), false);
+        return session.state().zones[1]; // zone A
+    };
+    const board::ZoneState before = zoneOnBoard();
+    ClickTag(*a.monitor()->canvas(), "PRESET_BURNIN_HIGH");
+    NoErrorShown(dialogs);
+    const board::ZoneState loaded = zoneOnBoard();
+    ASSERT_NE(loaded.low, before.low);
+
+    OpenTune(a);
+    ClickTag(*a.terminal()->canvas(), "ZONE_A_TAB_event");
+    const windows::TerminalCooling::Zone& zoneA =
+        a.terminal()->cooling().zone(windows::TerminalCooling::kZoneA);
+    EXPECT_EQ(zoneA.low->SpinBox()->value(), loaded.low);
+    EXPECT_EQ(zoneA.high->SpinBox()->value(),
+              loaded.low + static_cast<int>(std::trunc(loaded.range)));
+    EXPECT_EQ(zoneA.all->SpinBox()->value(), loaded.allOn);
 }
 
 TEST_F(TerminalPresetsTest, GreyedClockBoxesComeBackLiveWithAPresetThatTurnsBurnInOn) {

@@ -117,4 +117,13 @@ inline bool SlideEnded(windows::Terminal& terminal) {
     });
 }
 
+// Opens the drawer with the terminal button, as a user does before looking at its pages
+// (they are drawn when it first opens); true once the slide has ended.
+inline bool OpenTheTerminal(windows::Terminal& terminal) {
+    if (!terminal.drawerOpen()) {
+        ClickTag(*terminal.canvas(), "TERM_OPEN_BTN_event");
+    }
+    return SlideEnded(terminal) && terminal.drawerOpen();
+}
+
 } // namespace qmon::app::testing

@@ -86,6 +86,7 @@ TEST_P(TerminalRowsTest, EachBoardShowsItsQuestionsAndTheModelWatchesOnlyThose) 
     EXPECT_EQ(WidgetTagged(a, "CpuTab", "NO_ITEMS_STR") != nullptr, c.cpu.empty());
 
     // Each row shows its question's text and current choice.
+    ASSERT_TRUE(OpenTheTerminal(terminal));
     for (TuningPage page : {TuningPage::Cpu, TuningPage::Memory, TuningPage::Bus}) {
         const auto& rows = terminal.tuning().rows(page);
         ASSERT_EQ(rows.combos.size(), rows.questions.size());
@@ -251,6 +252,7 @@ TEST_F(TerminalTuningTest, SaveAndRebootWritesTheChoiceThatTheNextStartShows) {
     EXPECT_FALSE(BoardRebootPending(boardDir()));
     Application& second = StartOk();
     EXPECT_EQ(second.engine().CMOS().Question(u::SDRAM_tCL_UQI).QuestionCMOSValue, value);
+    ASSERT_TRUE(OpenTheTerminal(*second.terminal()));
     EXPECT_EQ(second.terminal()->tuning().rows(TuningPage::Memory).combos.at(2)->EntryText(),
               chosen);
 }
