@@ -414,9 +414,16 @@ void Terminal::MyCallback(const std::string& tag) {
 
 void Terminal::OpenTerminal() {
     if (!pagesRendered_) {
-        RenderPagesOnce();
-        // Drawing every page put the last one on top: the page shown is drawn again.
-        RenderContent(page_);
+        // Drawn once the button's click is over (the frame and its button are drawn again),
+        // before the slide's first step; the page shown goes back on top.
+        after(0, [this] {
+            Guard([this] {
+                if (!pagesRendered_) {
+                    RenderPagesOnce();
+                    RenderContent(page_);
+                }
+            });
+        });
     }
     OpenDrawer();
     mainTabs_->SetActive();
