@@ -2,7 +2,8 @@
 # Dependencies point one way: app -> windows -> ui -> (engine, cooling, tuning, sysinfo) ->
 # components, platform; board and wmi stand on platform (and the components' C headers); host
 # on those and on board/sysinfo, whose system-information tree and calls it shares; the fan
-# helper stands on host's hwmon pieces.
+# helper stands on host's hwmon pieces. screens (tables of what the windows show) stands on
+# nothing; the windows, the program and the skin tools read it.
 # Run with -DROOT=<source dir>.
 cmake_minimum_required(VERSION 3.25)
 set(allowed_platform platform)
@@ -16,11 +17,12 @@ set(allowed_host host board components platform helper/client)
 set(allowed_helper helper host platform)
 set(allowed_wmi wmi platform)
 set(allowed_ui ui platform)
-set(allowed_windows windows ui engine cooling tuning sysinfo components platform)
-set(allowed_app app windows ui engine cooling tuning sysinfo components platform)
-set(allowed_skin skin ui platform)
+set(allowed_windows windows screens ui engine cooling tuning sysinfo components platform)
+set(allowed_app app windows screens ui engine cooling tuning sysinfo components platform)
+set(allowed_screens screens)
+set(allowed_skin skin screens ui platform)
 set(allowed_po po platform)
-set(checked platform components sysinfo engine cooling tuning board host helper wmi ui windows app skin po)
+set(checked platform components sysinfo engine cooling tuning board host helper wmi screens ui windows app skin po)
 set(project_folders ${checked} tests fuzz bench)
 
 set(found "")

@@ -63,10 +63,10 @@ CMOS::CMOS(const components::TorvelApi& store, std::span<const std::uint32_t> va
 
 void CMOS::Build(std::span<const std::uint32_t> value_block, const std::string& locale_name) {
     InitializeLanguageInfo(locale_name);
-    QMON_CPU_UQIList.assign(engine::QMON_CPU_UQIList.begin(), engine::QMON_CPU_UQIList.end());
-    QMON_MEMORY_UQIList.assign(engine::QMON_MEMORY_UQIList.begin(),
-                               engine::QMON_MEMORY_UQIList.end());
-    QMON_BUS_UQIList.assign(engine::QMON_BUS_UQIList.begin(), engine::QMON_BUS_UQIList.end());
+    TunePageLists.clear();
+    for (const std::span<const Uqi> list : kTunePageQuestions) {
+        TunePageLists.emplace_back(list.begin(), list.end());
+    }
     InitializeGroupInfo(value_block);
 }
 
@@ -108,8 +108,8 @@ void CMOS::InitializeGroupInfo(std::span<const std::uint32_t> value_block) {
     });
 
     CMOSPageList.clear();
-    for (const auto* list : {&QMON_CPU_UQIList, &QMON_MEMORY_UQIList, &QMON_BUS_UQIList}) {
-        for (const Uqi uqi : *list) {
+    for (const std::vector<Uqi>& list : TunePageLists) {
+        for (const Uqi uqi : list) {
             CMOSPage page;
             page.SetCMOSQuestionObjects(QuestionDicts.At(uqi));
             CMOSPageList.push_back(std::move(page));
@@ -118,8 +118,8 @@ void CMOS::InitializeGroupInfo(std::span<const std::uint32_t> value_block) {
 }
 
 bool CMOS::IsDirty() const {
-    for (const auto* list : {&QMON_CPU_UQIList, &QMON_MEMORY_UQIList, &QMON_BUS_UQIList}) {
-        for (const Uqi uqi : *list) {
+    for (const std::vector<Uqi>& list : TunePageLists) {
+        for (const Uqi uqi : list) {
             if (QuestionDicts.At(uqi).IsDirty()) {
                 return true;
             }

@@ -88,11 +88,10 @@ public:
     CMOSQuestionDictionaries QuestionDicts;
     std::vector<CMOSPage> CMOSPageList;
 
-    // The shared lists: the terminal rearranges their entries while it builds its tuning
-    // pages, and IsDirty walks them as they stand. Only the GUI thread touches them.
-    std::vector<Uqi> QMON_CPU_UQIList;
-    std::vector<Uqi> QMON_MEMORY_UQIList;
-    std::vector<Uqi> QMON_BUS_UQIList;
+    // The question list of each Tune page (kTunePageQuestions, in the same order): the
+    // terminal rearranges their entries while it builds its tuning pages, and IsDirty walks
+    // them as they stand. Only the GUI thread touches them.
+    std::vector<std::vector<Uqi>> TunePageLists;
 
 private:
     void Build(std::span<const std::uint32_t> value_block, const std::string& locale_name);

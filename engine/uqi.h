@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace qmon::engine {
 
@@ -108,6 +109,14 @@ inline constexpr std::array<Uqi, 8> QMON_MEMORY_UQIList = {
 inline constexpr std::array<Uqi, 5> QMON_BUS_UQIList = {
     PCI_Latency_Timer_UQI,          FSB_Frequency_Override_UQI,   FSB_Voltage_Override_UQI,
     FSB_Frequency_Override_KR2_UQI, FSB_Voltage_Override_KR2_UQI,
+};
+
+// The question list of each Tune page, in the order of the terminal's page table
+// (screens/tune_pages.h).
+inline constexpr std::array<std::span<const Uqi>, 3> kTunePageQuestions = {
+    QMON_CPU_UQIList,
+    QMON_MEMORY_UQIList,
+    QMON_BUS_UQIList,
 };
 
 inline constexpr std::array<Uqi, 8> QMON_BURNIN_UQIList = {

@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/message_catalog.h"
 #include "platform/user_error.h"
+#include "screens/tune_pages.h"
 #include "ui/error_out.h"
 #include "ui/slide_path.h"
 #include "windows/monitor_only.h"
@@ -12,6 +13,8 @@
 #include "windows/terminal_presets.h"
 #include "windows/terminal_reports.h"
 #include "windows/terminal_tuning.h"
+
+#include <array>
 
 namespace qmon::windows {
 
@@ -36,15 +39,24 @@ struct FixedPage {
     int interval;
     int drawInterval;
 };
-constexpr FixedPage kFixedPages[] = {
+constexpr FixedPage kOwnPages[] = {
     {"TuneTab", Terminal::kPage, "DISPLAY_IMG", kTabPagePos, 500, 500},
     {"ReportTab", Terminal::kPage, "DISPLAY_IMG", kTabPagePos, 0, 0},
     {"PreferenceTab", Terminal::kPage, "DISPLAY_IMG", kTabPagePos, 0, 0},
     {"Automatic", "TuneTab", "SCREEN_IMG", kScreenPos, 0, 0},
-    {"CpuTab", "TuneTab", "SCREEN_IMG", kScreenPos, 0, 0},
-    {"MemoryTab", "TuneTab", "SCREEN_IMG", kScreenPos, 0, 0},
-    {"BusTab", "TuneTab", "SCREEN_IMG", kScreenPos, 500, 500},
 };
+// The terminal's own pages, then the Tune tab's question pages of the page table.
+constexpr auto kFixedPages = [] {
+    std::array<FixedPage, std::size(kOwnPages) + screens::kTunePageCount> pages{};
+    std::size_t n = 0;
+    for (const FixedPage& page : kOwnPages) {
+        pages[n++] = page;
+    }
+    for (const screens::TunePage& page : screens::kTunePages) {
+        pages[n++] = {page.tag, "TuneTab", "SCREEN_IMG", kScreenPos, page.interval, page.interval};
+    }
+    return pages;
+}();
 
 // The report buttons: skin key, label, page.
 struct ReportButton {
@@ -246,11 +258,9 @@ void Terminal::BuildTunePage() {
                            Guard([this] { cooling_->CoolingPageRender(); });
                        },
                        {}});
-    for (const auto& [key, tag] :
-         {std::pair{"CPU_TAB", "CpuTab"}, std::pair{"MEMORY_TAB", "MemoryTab"},
-          std::pair{"BUS_TAB", "BusTab"}}) {
-        const std::string target = tag;
-        members.push_back({MakeButton(key, "TuneTab"),
+    for (const screens::TunePage& tunePage : screens::kTunePages) {
+        const std::string target = tunePage.tag;
+        members.push_back({MakeButton(tunePage.tabKey, "TuneTab"),
                            [this, target](ui::CanvasEvent*, const std::any&) {
                                Guard([this, &target] { RenderContent(target); });
                            },

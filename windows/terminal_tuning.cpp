@@ -36,15 +36,11 @@ constexpr const char* kRestartNeeded =
 constexpr const char* kCancelQuestion =
     "If you click on Yes, you will lose any changes you may have made.  Do you want to continue?";
 
-// Page tag, skin section and the word of its skin keys.
-struct PageNames {
-    const char* tag;
-    const char* word;
-};
-constexpr PageNames kPages[] = {{"CpuTab", "CPU"}, {"MemoryTab", "MEMORY"}, {"BusTab", "BUS"}};
+static_assert(engine::kTunePageQuestions.size() == screens::kTunePageCount,
+              "every Tune page has a question list");
 
-const PageNames& NamesOf(TuningPage page) {
-    return kPages[static_cast<std::size_t>(page)];
+const screens::TunePage& RowOf(TuningPage page) {
+    return screens::kTunePages[static_cast<std::size_t>(page)];
 }
 
 } // namespace
@@ -94,31 +90,36 @@ void TerminalTuning::BuildQuestionPages() {
     board.makerBuild772 = engine.traits().makerBuild772;
     board.unconstrained = engine.platform().ProcessorInfoUnconstrained != 0;
     board.unlocked = engine.platform().ProcessorInfoUnlocked != 0;
-    const TuningRows chosen = ChooseTuningRows(board, cmos.QMON_CPU_UQIList,
-                                               cmos.QMON_MEMORY_UQIList, cmos.QMON_BUS_UQIList);
+    std::vector<std::vector<engine::Uqi>>& lists = cmos.TunePageLists;
+    const TuningRows chosen = ChooseTuningRows(board, lists.at(0), lists.at(1), lists.at(2));
+    const std::vector<engine::Uqi>* ruled[] = {&chosen.cpu, &chosen.memory, &chosen.bus};
 
-    if (chosen.cpu.empty()) {
-        context_.terminal.PageOf("CpuTab").AddObject(context_.widgets.AddText(
-            "NO_ITEMS_STR", "CpuTab", ui::TextArgs(_("No items available for this processor."))));
-    } else {
-        BuildPage(TuningPage::Cpu, chosen.cpu);
+    for (std::size_t i = 0; i < screens::kTunePageCount; ++i) {
+        const auto page = static_cast<TuningPage>(i);
+        const screens::TunePage& row = RowOf(page);
+        // A page after the ruled ones shows its whole list.
+        const std::vector<engine::Uqi>& questions = i < std::size(ruled) ? *ruled[i] : lists.at(i);
+        ui::Page& target = context_.terminal.PageOf(row.tag);
+        if (page == TuningPage::Cpu && questions.empty()) {
+            target.AddObject(context_.widgets.AddText(
+                "NO_ITEMS_STR", row.tag,
+                ui::TextArgs(_("No items available for this processor."))));
+        } else {
+            BuildPage(page, questions);
+        }
+        if (page == TuningPage::Bus) {
+            BuildBurnIn(target); // the clock controls carry the warning
+        } else if (row.warningKey != nullptr) {
+            target.AddObject(
+                context_.widgets.AddText(row.warningKey, row.tag, ui::TextArgs(_(kWarrantyNote))));
+        }
     }
-    context_.terminal.PageOf("CpuTab").AddObject(context_.widgets.AddText(
-        "WARRANTY_NOTE_STR_CPU_PAGE", "CpuTab", ui::TextArgs(_(kWarrantyNote))));
-
-    BuildPage(TuningPage::Memory, chosen.memory);
-    context_.terminal.PageOf("MemoryTab")
-        .AddObject(context_.widgets.AddText("WARRANTY_NOTE_STR_MEM_PAGE", "MemoryTab",
-                                            ui::TextArgs(_(kWarrantyNote))));
-
-    BuildPage(TuningPage::Bus, chosen.bus);
-    BuildBurnIn(context_.terminal.PageOf("BusTab"));
 }
 
 void TerminalTuning::BuildPage(TuningPage page, const std::vector<engine::Uqi>& questions) {
     engine::QMONEngine& engine = context_.engine;
     engine::CMOS& cmos = engine.CMOS();
-    const PageNames& names = NamesOf(page);
+    const screens::TunePage& names = RowOf(page);
     ui::Page& target = context_.terminal.PageOf(names.tag);
     Rows& rows = rows_[static_cast<std::size_t>(page)];
     for (std::size_t n = 0; n < questions.size(); ++n) {

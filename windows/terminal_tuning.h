@@ -6,6 +6,7 @@
 // Reboot and Restore Defaults write the firmware, only Apply Now sets the clock at once.
 
 #include "engine/cmos_question.h"
+#include "screens/tune_pages.h"
 #include "ui/controls.h"
 #include "ui/gauge.h"
 #include "ui/page.h"
@@ -18,6 +19,8 @@
 
 namespace qmon::windows {
 
+// A page of the page table (screens/tune_pages.h) by its place. The first three have rules of
+// their own; a page after them is its place cast to TuningPage.
 enum class TuningPage { Cpu = 0, Memory = 1, Bus = 2 };
 
 class TerminalTuning {
@@ -35,8 +38,8 @@ public:
     void BuildTuneButtons(ui::Page& tunePage);
     // Restore Defaults and its text on the preferences page.
     void BuildRestoreDefaults(ui::Page& preferencesPage);
-    // The three question pages and the burn-in controls. Throws "Unrecognized Burn-In Style
-    // encountered" for a clock generator of another style.
+    // The question pages of the page table and the burn-in controls. Throws "Unrecognized Burn-In
+    // Style encountered" for a clock generator of another style.
     void BuildQuestionPages();
 
     // Row `row` of `page` chose `text`.
@@ -77,7 +80,7 @@ private:
     void ShowQuestionValues();
 
     TerminalContext& context_;
-    std::array<Rows, 3> rows_;
+    std::array<Rows, screens::kTunePageCount> rows_;
     std::array<std::vector<std::string>, 3> burnInOptions_;
     std::array<ui::CBox*, 3> burnInCombos_{};
     ui::Gauge* pciStatus_ = nullptr;

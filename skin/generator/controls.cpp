@@ -1,5 +1,7 @@
 #include "skin/generator/controls.h"
 
+#include "screens/tune_pages.h"
+
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -319,9 +321,10 @@ void PaintControls(ImageSink& sink) {
     AddTab(sink, "tab_report", 112, 24, {"REPORTS", "BERICHTE"});
     AddTab(sink, "tab_pref", 112, 24, {"PREFERENCES", "EINSTELLUNGEN"});
     AddTab(sink, "sub_cool", 90, 24, {"COOLING", "KÜHLUNG"});
-    AddTab(sink, "sub_cpu", 90, 24, {"PROCESSOR", "PROZESSOR"});
-    AddTab(sink, "sub_mem", 90, 24, {"MEMORY", "SPEICHER"});
-    AddTab(sink, "sub_bus", 90, 24, {"BUS", ""});
+    for (const screens::TunePage& page : screens::kTunePages) {
+        AddTab(sink, page.tabImage, 90, 24,
+               {QString::fromUtf8(page.caption), QString::fromUtf8(page.captionDe)});
+    }
     AddTab(sink, "rep_btn", 90, 24, {"", ""});
     AddPush(sink, "store", 90, 22, {"STORE", "SPEICHERN"});
     AddPush(sink, "savereboot", 90, 24, {"SAVE & REBOOT", "SICHERN & NEUSTART"});

@@ -6,12 +6,14 @@
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/message_catalog.h"
+#include "screens/tune_pages.h"
 #include "skin/preview/composer.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -51,14 +53,6 @@ void SampleTexts(Composer& c) {
         {"LOW_TEXT_BOX", "45"},
         {"HIGH_TEXT_BOX", "65"},
         {"ALL_TEXT_BOX", "80"},
-        {"WARRANTY_NOTE_STR_MEM_PAGE",
-         "Warning: altering clock frequency and/or voltage may negatively impact the "
-         "system\nand is not covered by Orvane(R) processor or board warranties.  See "
-         "ReadMe.txt"},
-        {"WARRANTY_NOTE_STR_BUS_PAGE",
-         "Warning: altering clock frequency and/or voltage may negatively impact the "
-         "system\nand is not covered by Orvane(R) processor or board warranties.  See "
-         "ReadMe.txt"},
         {"FSB_LABEL", "FSB"},
         {"PCIE_LABEL", "PCI Express*"},
         {"PCI_LABEL", "PCI"},
@@ -84,6 +78,21 @@ void SampleTexts(Composer& c) {
     };
     for (const auto& [k, t] : texts) {
         c.SetText(k, t);
+    }
+    // Every Tune page: sample rows and the clock warning; the memory and bus pages' rows get
+    // real questions below.
+    for (const qmon::screens::TunePage& page : qmon::screens::kTunePages) {
+        for (int i = 0; i < page.rows; ++i) {
+            c.SetText(std::string(page.word) + "_" + std::to_string(i) + "_TEXT",
+                      "Setup question " + std::to_string(i + 1));
+            c.SetText(std::string(page.word) + "_COMBO_" + std::to_string(i), "Default");
+        }
+        if (page.warningKey != nullptr) {
+            c.SetText(page.warningKey,
+                      "Warning: altering clock frequency and/or voltage may negatively impact "
+                      "the system\nand is not covered by Orvane(R) processor or board "
+                      "warranties.  See ReadMe.txt");
+        }
     }
     const char* mem_rows[] = {
         "Memory Frequency",    "tRAS", "CAS Latency (tCL)", "tRCD", "tRP", "DDR2 Voltage",
@@ -134,7 +143,7 @@ void Save(const QImage& image, const std::string& path) {
 }
 
 struct Term {
-    const char* file;
+    std::string file;
     const char* tab_section; // TuneTab, ReportTab, PreferenceTab
     const char* tab_key;     // main tab shown active
     const char* screen;      // second-level section or ""
@@ -204,6 +213,16 @@ QImage ComposeFanTray(Composer& c, const SkinConfig& cfg) {
     return tray;
 }
 
+// The Tune page of the page table whose tag is `screen`; null for another screen.
+const qmon::screens::TunePage* TunePageOf(const std::string& screen) {
+    for (const qmon::screens::TunePage& page : qmon::screens::kTunePages) {
+        if (screen == page.tag) {
+            return &page;
+        }
+    }
+    return nullptr;
+}
+
 // The screen of a terminal page (below its tab's display), if the page has one.
 void ComposeTerminalScreen(Composer& c, QImage& term, const Term& t) {
     const std::string screen = t.screen;
@@ -232,24 +251,22 @@ void ComposeTerminalScreen(Composer& c, QImage& term, const Term& t) {
                   {"Build Number", "6.1.0-27-amd64"},
                   {"System Memory", "2048 MB"}},
                  25, 13, 28);
-    } else if (screen == "MemoryTab") {
+    } else if (const qmon::screens::TunePage* page = TunePageOf(screen)) {
         std::vector<std::string> rows;
-        for (int i = 0; i < 7; ++i) {
-            rows.push_back("MEMORY_COMBO_" + std::to_string(i));
-            rows.push_back("MEMORY_" + std::to_string(i) + "_TEXT");
+        for (int i = 0; i < page->rows; ++i) {
+            rows.push_back(std::string(page->word) + "_COMBO_" + std::to_string(i));
+            rows.push_back(std::string(page->word) + "_" + std::to_string(i) + "_TEXT");
         }
-        rows.push_back("WARRANTY_NOTE_STR_MEM_PAGE");
-        c.Widgets(term, screen, rows);
-    } else if (screen == "BusTab") {
-        std::vector<std::string> rows;
-        for (int i = 0; i < 3; ++i) {
-            rows.push_back("BUS_COMBO_" + std::to_string(i));
-            rows.push_back("BUS_" + std::to_string(i) + "_TEXT");
-        }
-        for (const char* k : {"THIN_GREY_BAR_1", "FSB_LABEL", "PCIE_LABEL", "PCI_LABEL",
-                              "BURNIN_COMBO_FSB", "BURNIN_COMBO_PCIE", "BURNIN_COMBO_PCI",
-                              "THIN_GREY_BAR_2", "WARRANTY_NOTE_STR_BUS_PAGE", "APPLY_NOW_BTN"}) {
-            rows.push_back(k);
+        if (screen == "BusTab") {
+            // The clock controls under the questions; the warning sits between them.
+            for (const char* k :
+                 {"THIN_GREY_BAR_1", "FSB_LABEL", "PCIE_LABEL", "PCI_LABEL", "BURNIN_COMBO_FSB",
+                  "BURNIN_COMBO_PCIE", "BURNIN_COMBO_PCI", "THIN_GREY_BAR_2",
+                  "WARRANTY_NOTE_STR_BUS_PAGE", "APPLY_NOW_BTN"}) {
+                rows.push_back(k);
+            }
+        } else if (page->warningKey != nullptr) {
+            rows.push_back(page->warningKey);
         }
         c.Widgets(term, screen, rows);
     }
@@ -267,20 +284,13 @@ QImage ComposeTerminal(Composer& c, const SkinConfig& cfg, const Term& t) {
     std::vector<std::string> keys;
     const std::string tab = t.tab_section;
     if (tab == "TuneTab") {
-        keys = {"VORNIX_STR1",
-                "VORNIX_STR2",
-                "VORNIX_STR3",
-                "COOLING_TAB",
-                "CPU_TAB",
-                "MEMORY_TAB",
-                "BUS_TAB",
-                "SAVE_REBOOT_BTN",
-                "SAVE_CANCEL_CHANGES_BTN",
-                "STORE_TUNE_BTN",
-                "SAVE_TUNE_AS_PRESET_STR1",
-                "SAVE_TUNE_AS_PRESET_STR2",
-                "SAVE_TUNE_AS_PRESET_STR3",
-                "PRESET_COMBO"};
+        keys = {"VORNIX_STR1", "VORNIX_STR2", "VORNIX_STR3", "COOLING_TAB"};
+        for (const qmon::screens::TunePage& page : qmon::screens::kTunePages) {
+            keys.push_back(page.tabKey);
+        }
+        keys.insert(keys.end(), {"SAVE_REBOOT_BTN", "SAVE_CANCEL_CHANGES_BTN", "STORE_TUNE_BTN",
+                                 "SAVE_TUNE_AS_PRESET_STR1", "SAVE_TUNE_AS_PRESET_STR2",
+                                 "SAVE_TUNE_AS_PRESET_STR3", "PRESET_COMBO"});
     } else if (tab == "ReportTab") {
         keys = {"SYSTEM_BUTTON", "PROCESSOR_BUTTON", "MEMORY_BUTTON", "PLENMOOR_BUTTON",
                 "BIOS_BUTTON"};
@@ -348,20 +358,27 @@ int main(int argc, char** argv) {
         Save(tray, out + "/fantray" + suffix + ".png");
 
         // Terminal pages.
-        const Term terms[] = {
+        std::vector<Term> terms = {
             {"terminal_cooling", "TuneTab", "TUNE_TAB", "Automatic", "COOLING_TAB", "ZoneATab"},
             {"terminal_cpu_manual", "TuneTab", "TUNE_TAB", "Automatic", "COOLING_TAB",
              "CpuZoneTabManual"},
-            {"terminal_memory", "TuneTab", "TUNE_TAB", "MemoryTab", "MEMORY_TAB", ""},
-            {"terminal_bus", "TuneTab", "TUNE_TAB", "BusTab", "BUS_TAB", ""},
-            {"terminal_reports", "ReportTab", "REPORT_TAB", "SystemButton", "SYSTEM_BUTTON", ""},
-            {"terminal_preferences", "PreferenceTab", "PREF_TAB", "", "", ""},
         };
+        // Each Tune page as terminal_<its key word>.
+        for (const qmon::screens::TunePage& page : qmon::screens::kTunePages) {
+            std::string file = "terminal_";
+            for (const char* w = page.word; *w != '\0'; ++w) {
+                file += static_cast<char>(std::tolower(static_cast<unsigned char>(*w)));
+            }
+            terms.push_back({file, "TuneTab", "TUNE_TAB", page.tag, page.tabKey, ""});
+        }
+        terms.push_back(
+            {"terminal_reports", "ReportTab", "REPORT_TAB", "SystemButton", "SYSTEM_BUTTON", ""});
+        terms.push_back({"terminal_preferences", "PreferenceTab", "PREF_TAB", "", "", ""});
         QImage term_cooling;
         for (const Term& t : terms) {
             const QImage term = ComposeTerminal(c, cfg, t);
             Save(term, out + "/" + t.file + suffix + ".png");
-            if (std::string(t.file) == "terminal_cooling") {
+            if (t.file == "terminal_cooling") {
                 term_cooling = term;
             }
         }

@@ -105,9 +105,9 @@ TEST_F(CMOSTest, IsDirtyWalksTheListsAsRearranged) {
     auto cmos = Build();
     cmos->Question(CPU_Power_UQI).SetOption("Auto");
     EXPECT_TRUE(cmos->IsDirty());
-    std::erase(cmos->QMON_CPU_UQIList, CPU_Power_UQI);
+    std::erase(cmos->TunePageLists[0], CPU_Power_UQI); // the processor page
     EXPECT_FALSE(cmos->IsDirty());
-    cmos->QMON_BUS_UQIList.push_back(CPU_Power_UQI);
+    cmos->TunePageLists[2].push_back(CPU_Power_UQI); // the bus page
     EXPECT_TRUE(cmos->IsDirty());
 }
 

@@ -1,5 +1,7 @@
 #include "skin_model.h"
 
+#include "screens/tune_pages.h"
+
 #include <stdexcept>
 
 namespace qmon::skin::test {
@@ -160,18 +162,20 @@ std::vector<SectionSpec> Build() {
                   K("PREF_TAB", "BUTTON")},
                  {"BKGD_IMG", "DISPLAY_IMG", "SCREEN_IMG", "SUBTAB_BKGD"},
                  {}});
-    s.push_back({"TuneTab",
-                 kDisplay,
-                 {K("COOLING_TAB", "BUTTON"), K("CPU_TAB", "BUTTON"), K("MEMORY_TAB", "BUTTON"),
-                  K("BUS_TAB", "BUTTON"), S("VORNIX_STR1", {"Featuring"}),
-                  S("VORNIX_STR2", {"Orvane(R) Vornix"}), S("VORNIX_STR3", {"Cooling Technology"}),
-                  K("SAVE_REBOOT_BTN", "BUTTON"), Labelled("SAVE_CANCEL_CHANGES_BTN"),
-                  K("STORE_TUNE_BTN", "BUTTON"), S("SAVE_TUNE_AS_PRESET_STR1", {"Store Tune"}),
-                  S("SAVE_TUNE_AS_PRESET_STR2", {"settings as"}),
-                  S("SAVE_TUNE_AS_PRESET_STR3", {"preset:"}), K("PRESET_COMBO", "TEXTBOX"),
-                  S("MONITOR_ONLY_STR", {kMonitorOnly})},
-                 {},
-                 {}});
+    std::vector<KeySpec> tune = {K("COOLING_TAB", "BUTTON")};
+    for (const screens::TunePage& page : screens::kTunePages) {
+        tune.push_back(K(page.tabKey, "BUTTON"));
+    }
+    for (auto k : {S("VORNIX_STR1", {"Featuring"}), S("VORNIX_STR2", {"Orvane(R) Vornix"}),
+                   S("VORNIX_STR3", {"Cooling Technology"}), K("SAVE_REBOOT_BTN", "BUTTON"),
+                   Labelled("SAVE_CANCEL_CHANGES_BTN"), K("STORE_TUNE_BTN", "BUTTON"),
+                   S("SAVE_TUNE_AS_PRESET_STR1", {"Store Tune"}),
+                   S("SAVE_TUNE_AS_PRESET_STR2", {"settings as"}),
+                   S("SAVE_TUNE_AS_PRESET_STR3", {"preset:"}), K("PRESET_COMBO", "TEXTBOX"),
+                   S("MONITOR_ONLY_STR", {kMonitorOnly})}) {
+        tune.push_back(k);
+    }
+    s.push_back({"TuneTab", kDisplay, tune, {}, {}});
     s.push_back(
         {"ReportTab",
          kDisplay,
@@ -223,25 +227,27 @@ std::vector<SectionSpec> Build() {
     s.push_back({"ZoneATabManual", kZone, {K("GREYED_OUT_IMG", "IMG")}, {}, {}});
     s.push_back({"ZoneBTabManual", kZone, {K("GREYED_OUT_IMG", "IMG")}, {}, {}});
 
-    auto cpu = QuestionRows("CPU", 3);
-    cpu.push_back(S("NO_ITEMS_STR", {"No items available for this processor."}));
-    cpu.push_back(S("WARRANTY_NOTE_STR_CPU_PAGE", {kWarranty}));
-    s.push_back({"CpuTab", kScreen, cpu, {}, {"ARROW_IMG"}});
-    auto mem = QuestionRows("MEMORY", 7);
-    mem.push_back(S("WARRANTY_NOTE_STR_MEM_PAGE", {kWarranty}));
-    s.push_back({"MemoryTab", kScreen, mem, {}, {"ARROW_IMG"}});
-    auto bus = QuestionRows("BUS", 3);
-    for (auto k : {K("THIN_GREY_BAR_1", "IMG"), K("THIN_GREY_BAR_2", "IMG"),
-                   K("BURNIN_COMBO_FSB", "COMBOBOX"), K("BURNIN_COMBO_PCIE", "COMBOBOX"),
-                   K("BURNIN_COMBO_PCI", "COMBOBOX"), K("PCI_GREY_STATUS", "STATUS"),
-                   K("APPLY_NOW_BTN", "BUTTON")}) {
-        bus.push_back(k);
+    for (const screens::TunePage& page : screens::kTunePages) {
+        auto keys = QuestionRows(page.word, page.rows);
+        const std::string tag = page.tag;
+        if (tag == "CpuTab") {
+            keys.push_back(S("NO_ITEMS_STR", {"No items available for this processor."}));
+        } else if (tag == "BusTab") {
+            // The clock controls under the questions.
+            for (auto k :
+                 {K("THIN_GREY_BAR_1", "IMG"), K("THIN_GREY_BAR_2", "IMG"),
+                  K("BURNIN_COMBO_FSB", "COMBOBOX"), K("BURNIN_COMBO_PCIE", "COMBOBOX"),
+                  K("BURNIN_COMBO_PCI", "COMBOBOX"), K("PCI_GREY_STATUS", "STATUS"),
+                  K("APPLY_NOW_BTN", "BUTTON"), S("FSB_LABEL", {"FSB"}, false),
+                  S("PCIE_LABEL", {"PCI Express*"}, false), S("PCI_LABEL", {"PCI"}, false)}) {
+                keys.push_back(k);
+            }
+        }
+        if (page.warningKey != nullptr) {
+            keys.push_back(S(page.warningKey, {kWarranty}));
+        }
+        s.push_back({tag, kScreen, keys, {}, {"ARROW_IMG"}});
     }
-    bus.push_back(S("FSB_LABEL", {"FSB"}, false));
-    bus.push_back(S("PCIE_LABEL", {"PCI Express*"}, false));
-    bus.push_back(S("PCI_LABEL", {"PCI"}, false));
-    bus.push_back(S("WARRANTY_NOTE_STR_BUS_PAGE", {kWarranty}));
-    s.push_back({"BusTab", kScreen, bus, {}, {"ARROW_IMG"}});
 
     const std::pair<const char*, const char*> reports[] = {{"SystemButton", "SYSTEM"},
                                                            {"ProcessorButton", "PROCESSOR"},
@@ -337,8 +343,8 @@ const std::vector<std::vector<std::string>>& ShownTogether() {
                                  "ZoneATabManual", "ZoneBTabManual"}) {
             v.push_back({"TerminalTray", "TuneTab", "Automatic", zone});
         }
-        for (const char* page : {"CpuTab", "MemoryTab", "BusTab"}) {
-            v.push_back({"TerminalTray", "TuneTab", page});
+        for (const screens::TunePage& page : screens::kTunePages) {
+            v.push_back({"TerminalTray", "TuneTab", page.tag});
         }
         for (const char* page :
              {"SystemButton", "ProcessorButton", "MemoryButton", "PlenmoorButton",

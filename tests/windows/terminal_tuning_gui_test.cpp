@@ -9,7 +9,9 @@
 #include "engine/cmos.h"
 #include "engine/uqi.h"
 #include "platform/atomic_file.h"
+#include "screens/tune_pages.h"
 #include "tuning/burn_in.h"
+#include "ui/button.h"
 #include "windows/terminal_cooling.h"
 #include "windows/terminal_tuning.h"
 
@@ -191,6 +193,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {u::PCI_Latency_Timer_UQI, u::FSB_Frequency_Override_UQI},
                  false}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Every page of the page table opens from its own tab button: the button is lit, the
+// terminal shows the page, and the screen carries the page's question texts and warning.
+TEST_F(TerminalTuningTest, EachPageOfThePageTableOpensFromItsTab) {
+    Application& a = StartOk();
+    windows::Terminal& terminal = *a.terminal();
+    ui::Canvas& canvas = *terminal.canvas();
+    for (std::size_t i = 0; i < screens::kTunePageCount; ++i) {
+        const screens::TunePage& page = screens::kTunePages[i];
+        SCOPED_TRACE(page.tag);
+        ShowTunePage(a, page.tabKey);
+        EXPECT_EQ(terminal.page(), page.tag);
+        auto* tab = dynamic_cast<ui::Button*>(WidgetTagged(a, "TuneTab", page.tabKey));
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->currentstate(), ui::ButtonState::active);
+        const auto& rows = terminal.tuning().rows(static_cast<TuningPage>(i));
+        EXPECT_FALSE(rows.questions.empty()) << "the profile's board shows questions here";
+        for (std::size_t n = 0; n < rows.questions.size(); ++n) {
+            const std::string key = std::string(page.word) + "_" + std::to_string(n) + "_TEXT";
+            const auto item = ItemWithTag(canvas, key);
+            ASSERT_TRUE(item.has_value()) << key;
+            EXPECT_EQ(item->text, windows::StripText(rows.questions[n]->QuestionText())) << key;
+        }
+        if (page.warningKey != nullptr) {
+            EXPECT_TRUE(ItemWithTag(canvas, page.warningKey).has_value());
+        }
+    }
+}
 
 TEST_F(TerminalTuningTest, TheKR77220WReadoutShowsTheBoardsPciClock) {
     Application& a = StartOk();
