@@ -21,7 +21,9 @@ LiveReadings::LiveReadings(std::string root, SensorTable table,
                            std::chrono::milliseconds search_interval)
     : root_(std::move(root)), table_(std::move(table)), search_interval_(search_interval) {
     for (const HwmonChip& chip : table_.chips) {
-        Chip c{chip.key, RealPath(chip.dir), {}};
+        Chip c;
+        c.key = chip.key;
+        c.dir = RealPath(chip.dir);
         for (std::size_t i = 0; i < table_.readings.size(); ++i) {
             if (table_.readings[i].chip_key == chip.key) {
                 c.readings.push_back(i);
@@ -58,19 +60,32 @@ void LiveReadings::ReadThresholds(const Chip& chip, std::vector<Sample>& samples
     }
 }
 
-bool LiveReadings::ReadValues(const Chip& chip, std::vector<Sample>& samples) const {
+bool LiveReadings::ReadValues(Chip& chip, std::vector<Sample>& samples) const {
     if (chip.dir.empty()) {
         return false;
     }
+    if (chip.filesDir != chip.dir || chip.inputs.size() != chip.readings.size()) {
+        chip.inputs.clear();
+        chip.modes.clear();
+        for (const std::size_t i : chip.readings) {
+            const ChipReading& r = table_.readings[i];
+            chip.inputs.emplace_back(chip.dir + "/" + r.InputAttribute());
+            chip.modes.emplace_back(r.family->kind == ReadingKind::kDuty
+                                        ? chip.dir + "/" + r.Attribute("_enable")
+                                        : std::string());
+        }
+        chip.filesDir = chip.dir;
+    }
     bool any_read = false;
-    for (const std::size_t i : chip.readings) {
+    for (std::size_t k = 0; k < chip.readings.size(); ++k) {
+        const std::size_t i = chip.readings[k];
         const ChipReading& r = table_.readings[i];
         Sample& s = samples[i];
-        const auto raw = ReadIntegerAttribute(chip.dir + "/" + r.InputAttribute());
+        const auto raw = chip.inputs[k].ReadInteger();
         any_read = any_read || raw.has_value();
         s.value = raw ? ConvertRaw(*r.family, *raw) : std::nullopt;
         if (r.family->kind == ReadingKind::kDuty) {
-            s.mode = ReadIntegerAttribute(chip.dir + "/" + r.Attribute("_enable"));
+            s.mode = chip.modes[k].ReadInteger();
         }
     }
     // Single attributes may fail (a sleeping device answers EIO); the chip is gone only when
@@ -109,6 +124,9 @@ void LiveReadings::Update() {
     for (Chip& chip : chips_) {
         if (!ReadValues(chip, samples)) {
             chip.dir.clear();
+            chip.inputs.clear(); // no descriptors kept on a chip that is gone
+            chip.modes.clear();
+            chip.filesDir.clear();
             for (const std::size_t i : chip.readings) {
                 samples[i].value.reset();
                 samples[i].mode.reset();

@@ -7,6 +7,7 @@
 //
 // Threads: any call from any thread; passes and single re-reads take turns.
 
+#include "host/hwmon/attribute_file.h"
 #include "host/sensors/sensor_table.h"
 
 #include <chrono>
@@ -51,6 +52,11 @@ private:
         std::string key;
         std::string dir; // the resolved directory, stable while the device lives
         std::vector<std::size_t> readings;
+        // Per entry of `readings`: its value file and, for a fan output, its mode file, kept
+        // open between passes; opened in `filesDir`, made again when `dir` changes.
+        std::vector<AttributeFile> inputs;
+        std::vector<AttributeFile> modes;
+        std::string filesDir;
     };
     struct Sample {
         std::optional<double> value;
@@ -61,12 +67,12 @@ private:
 
     void ReadThresholds(const Chip& chip, std::vector<Sample>& samples) const;
     // Reads the chip's values; false when the chip itself is gone.
-    bool ReadValues(const Chip& chip, std::vector<Sample>& samples) const;
+    bool ReadValues(Chip& chip, std::vector<Sample>& samples) const;
     void Relocate(std::vector<Chip*>& lost, std::vector<Sample>& samples);
 
     std::string root_;
     SensorTable table_;
-    std::vector<Chip> chips_; // touched by Update() only
+    std::vector<Chip> chips_; // touched under pass_mutex_ only
     std::chrono::milliseconds search_interval_;
     std::optional<std::chrono::steady_clock::time_point> last_search_;
 
