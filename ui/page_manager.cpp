@@ -173,13 +173,14 @@ void PManager::UpdateObjects() {
         }
     }
     Rearm(false, delay);
-    // Values that did not change leave the draw chain asleep; a change is drawn at once.
+    // Values that did not change leave the draw chain asleep; a change is drawn at once, by
+    // this tick's own thread, so that an update and the redraw it causes take one wake-up.
     if (changed) {
-        WakeDraw();
+        WakeDraw(true);
     }
 }
 
-void PManager::WakeDraw() {
+void PManager::WakeDraw(bool here) {
     {
         std::lock_guard lock(mutex_);
         drawPending_ = true;
@@ -188,7 +189,11 @@ void PManager::WakeDraw() {
         }
         drawArmed_ = true;
     }
-    Rearm(true, 0);
+    if (here) {
+        DrawObjects();
+    } else {
+        Rearm(true, 0);
+    }
 }
 
 void PManager::DrawObjects() {

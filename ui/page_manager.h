@@ -3,8 +3,9 @@
 // render order), and two chains of ticks on the worker pool: the update chain feeds the shown
 // widgets new values when their pages are due, and the draw chain lets them redraw. The
 // draw chain sleeps until something a shown page draws went out of date (an update tick
-// whose values changed, a forced update, a redraw allowed again) and then runs at once; it
-// looks again after the page's draw interval only while a redraw is held back.
+// whose values changed, a forced update, a redraw allowed again) and then runs at once (an
+// update tick draws its own changes before it ends); it looks again after the page's draw
+// interval only while a redraw is held back.
 //
 // The render order and the page flags are guarded by one mutex; a tick takes a snapshot
 // and calls the pages without holding it. At most one update chain and one draw chain run
@@ -87,8 +88,9 @@ private:
     // `next`, and gives the milliseconds until then. Called with `mutex_` held.
     int SleepUntilDue(int next, int& counter, bool draw) const;
     void Rearm(bool draw, int delay);
-    // Runs the draw chain now unless its tick is queued or running already.
-    void WakeDraw();
+    // Runs the draw chain now unless its tick is queued or running already: on the calling
+    // thread when `here` (a tick of the pool), else as a tick of its own.
+    void WakeDraw(bool here = false);
     void SetRenderActive(const std::string& tag, int value);
 
     PageHost& masterWin_;

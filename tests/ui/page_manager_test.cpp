@@ -142,7 +142,7 @@ TEST_F(PManagerTest, DuplicatePageIsBuiltTwiceByInitPages) {
     EXPECT_TRUE(manager.GetWindowInitStatus());
 }
 
-TEST_F(PManagerTest, TheUpdateChainSleepsUntilDueAndEachUpdateWakesOneDraw) {
+TEST_F(PManagerTest, TheUpdateChainSleepsUntilDueAndEachUpdateDrawsOnce) {
     CountingWidget* widget = nullptr;
     manager.AddPage(MakePage(&widget), 0, 0, "main", std::nullopt, 500, 50);
     EXPECT_EQ(manager.MaxInterval(), 500);
@@ -151,21 +151,20 @@ TEST_F(PManagerTest, TheUpdateChainSleepsUntilDueAndEachUpdateWakesOneDraw) {
     // The first update tick runs on the pool; the rest are run here, one by one.
     ASSERT_TRUE(testing::WaitFor([&] { return widget->updates == 3; }));
     pool.StopAndJoin();
-    manager.DrawObjects(); // what that update woke (or found running already)
+    manager.DrawObjects(); // a draw tick the start may have queued
     const auto before = host.Delays().size();
     const int updatesBefore = widget->updates;
     const int drawsBefore = widget->draws;
     for (int i = 0; i < 3; ++i) {
         manager.UpdateObjects();
-        manager.DrawObjects(); // the woken tick
     }
     EXPECT_EQ(widget->updates - updatesBefore, 3);
     EXPECT_EQ(widget->draws - drawsBefore, 3);
-    // No wake-up at the 25 ms steps where nothing is due, and no draw tick between updates:
-    // one update every 500 ms, each followed by one draw at once.
+    // No wake-up at the 25 ms steps where nothing is due, and no draw tick of its own: one
+    // update every 500 ms, each drawing what it fetched before it ends.
     const auto delays = host.Delays();
     EXPECT_EQ(std::vector<int>(delays.begin() + static_cast<long>(before), delays.end()),
-              (std::vector<int>{500, 0, 500, 0, 500, 0}));
+              (std::vector<int>{500, 500, 500}));
 }
 
 TEST_F(PManagerTest, ADrawChainWithNothingNewStaysAsleep) {
@@ -295,7 +294,7 @@ private:
 struct WakeCase {
     const char* name;
     std::vector<std::optional<int>> readings; // one per update tick; absent: the source fails
-    std::vector<bool> wakes;                  // whether that tick wakes the draw chain
+    std::vector<bool> wakes;                  // whether that tick redraws
 };
 
 class DrawWakeTest : public PManagerTest, public ::testing::WithParamInterface<WakeCase> {};
@@ -321,19 +320,23 @@ TEST_P(DrawWakeTest, OnlyAChangeOfWhatIsShownWakesTheDrawChain) {
         SCOPED_TRACE(i);
         reading = GetParam().readings[i];
         const int redraws = widget.Redraws();
+        const auto shown = widget.Shown();
         const auto asked = host.Delays().size();
         manager.UpdateObjects();
         const auto delays = host.Delays();
-        ASSERT_EQ(delays.size(), asked + (GetParam().wakes[i] ? 2 : 1));
+        // Only the update chain re-arms: a change is drawn by the update tick itself.
+        ASSERT_EQ(delays.size(), asked + 1);
         EXPECT_EQ(delays[asked], 500) << "the update chain re-arms for the next due step";
-        if (!GetParam().wakes[i]) {
-            continue;
+        if (GetParam().wakes[i]) {
+            EXPECT_EQ(widget.Redraws(), redraws + 1) << "a change is drawn at once";
+            EXPECT_EQ(widget.Shown(), GetParam().readings[i]);
+        } else {
+            EXPECT_EQ(widget.Redraws(), redraws);
+            EXPECT_EQ(widget.Shown(), shown);
         }
-        EXPECT_EQ(delays[asked + 1], 0) << "a change is drawn at once";
-        manager.DrawObjects(); // the woken tick
-        EXPECT_EQ(widget.Redraws(), redraws + 1);
-        EXPECT_EQ(widget.Shown(), GetParam().readings[i]);
-        EXPECT_EQ(host.Delays().size(), asked + 2) << "the draw chain went back to sleep";
+        manager.DrawObjects(); // a draw tick with nothing new goes back to sleep
+        EXPECT_EQ(host.Delays().size(), asked + 1) << "the draw chain re-armed with nothing new";
+        EXPECT_EQ(widget.Redraws(), redraws + (GetParam().wakes[i] ? 1 : 0));
     }
 }
 
