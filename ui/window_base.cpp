@@ -90,8 +90,10 @@ void WindowBase::scheduleTick(int ms, std::function<void()> tick) {
     if (thread_ == nullptr) {
         throw Error("a page tick was scheduled before the window has its worker pool");
     }
-    // Kept by the worker pool: a tick that finds nothing to do never wakes the GUI.
-    thread_->DoAfter(ms, std::move(tick));
+    // Kept by the worker pool: a tick that finds nothing to do never wakes the GUI. Ticks
+    // of one period fall on one grid, so that the chains of every window and page due
+    // together share a wake-up of the pool.
+    thread_->DoOnGrid(ms, std::move(tick));
 }
 
 int WindowBase::drawRequest() {

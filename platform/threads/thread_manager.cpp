@@ -17,13 +17,32 @@ void RequestQueue::Put(Request request) {
 }
 
 void RequestQueue::PutAfter(std::chrono::milliseconds delay, Request request) {
+    PutAt(Clock::now() + delay, std::move(request));
+}
+
+RequestQueue::Clock::time_point AlignedDeadline(RequestQueue::Clock::time_point now,
+                                                std::chrono::milliseconds period) {
+    using Clock = RequestQueue::Clock;
+    const auto step = std::chrono::duration_cast<Clock::duration>(period);
+    if (step <= Clock::duration::zero()) {
+        return now;
+    }
+    const auto target = (now + step).time_since_epoch();
+    auto grid = target / step * step; // the grid point at or before the target
+    if (target - grid >= step - (target - grid)) {
+        grid += step; // the one after is nearer (or as near)
+    }
+    return Clock::time_point(grid);
+}
+
+void RequestQueue::PutAt(Clock::time_point when, Request request) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (closed_) {
             return;
         }
-        const auto at = timed_.emplace(Clock::now() + delay, std::move(request));
+        const auto at = timed_.emplace(when, std::move(request));
         // A new earliest deadline that no sleeping keeper wakes for is handed to an idle
         // worker, also when a worker queued it from inside a job: that job may outlast the
         // deadline (a component call that blocks, or a job that fails), and ticks of other

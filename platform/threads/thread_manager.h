@@ -30,6 +30,8 @@ public:
     // order. An idle worker keeps time for the earliest request, so timed requests of
     // different chains run side by side on different workers.
     void PutAfter(std::chrono::milliseconds delay, Request request);
+    // Queues `request` when the clock reaches `at`; as PutAfter otherwise.
+    void PutAt(Clock::time_point at, Request request);
     // Waits for the oldest request; returns false once the queue is closed.
     bool Take(Request& request);
     // Drops waiting and timed requests and wakes every waiting worker so that it ends.
@@ -52,6 +54,14 @@ private:
     bool closed_ = false;
     int liveWorkers_ = 0;
 };
+
+// The moment about `period` after `now` that lies on the clock's grid of that period: the
+// multiple of `period` (counted from the steady clock's epoch) nearest to `now + period`, so
+// between half a period and one and a half periods away. Repeating ticks scheduled this way
+// fall due together when their periods are the same, whenever each chain started, and so
+// share their wake-ups. A period of zero or less gives `now`.
+RequestQueue::Clock::time_point AlignedDeadline(RequestQueue::Clock::time_point now,
+                                                std::chrono::milliseconds period);
 
 // One worker thread. It runs requests until the queue closes or a request throws; a
 // throwing request ends this worker (the error goes to standard error) and no replacement
@@ -101,6 +111,13 @@ public:
     template <class Callable> void DoAfter(int ms, Callable&& callable) {
         queue_->PutAfter(std::chrono::milliseconds(ms),
                          RequestQueue::Request(std::forward<Callable>(callable)));
+    }
+
+    // Queues a call of `callable` on a worker at the grid point of period `ms` nearest to
+    // `ms` milliseconds from now (AlignedDeadline): for repeating ticks of a fixed period.
+    template <class Callable> void DoOnGrid(int ms, Callable&& callable) {
+        queue_->PutAt(AlignedDeadline(RequestQueue::Clock::now(), std::chrono::milliseconds(ms)),
+                      RequestQueue::Request(std::forward<Callable>(callable)));
     }
 
     // Closes the queue and waits until every worker has ended (tests and orderly exits).

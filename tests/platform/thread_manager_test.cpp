@@ -206,6 +206,36 @@ TEST(ThreadManagerTimed, TicksOfTwoChainsRunSideBySide) {
     }
 }
 
+TEST(AlignedDeadline, RepeatingTicksOfOnePeriodFallDueTogether) {
+    using Clock = RequestQueue::Clock;
+    using std::chrono::milliseconds;
+    const auto at = [](int ms) { return Clock::time_point(milliseconds(ms)); };
+    struct Case {
+        int now;
+        int period;
+        int due;
+    };
+    const Case cases[] = {
+        {0, 500, 500},    {1, 500, 500},      {249, 500, 500},    {250, 500, 1000},
+        {499, 500, 1000}, {1'020, 500, 1500}, {1'260, 500, 2000}, {7, 25, 25},
+        {13, 25, 50},     {100, 0, 100},      {100, -5, 100},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AlignedDeadline(at(c.now), milliseconds(c.period)), at(c.due))
+            << c.now << " + " << c.period;
+    }
+    // Two chains that started at different moments: after one tick each they are due at
+    // the same moment, and stay so, each tick between half and one and a half periods away.
+    auto first = AlignedDeadline(at(3), milliseconds(500));
+    auto second = AlignedDeadline(at(180), milliseconds(500));
+    for (int tick = 0; tick < 4; ++tick) {
+        EXPECT_EQ(first, second);
+        first = AlignedDeadline(first + milliseconds(2), milliseconds(500)); // ran 2 ms late
+        second = AlignedDeadline(second + milliseconds(30), milliseconds(500));
+    }
+    EXPECT_EQ(first, at(2500));
+}
+
 TEST(ThreadManagerTimed, ATimedJobQueuedByAFailingJobStillRuns) {
     ThreadManager pool(2);
     Journal journal;
