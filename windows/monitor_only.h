@@ -8,6 +8,6 @@ inline constexpr const char* kMonitorOnlyNote =
     "Monitor only: this PC's firmware cannot be changed here.";
 
 // Shown in the fan tray while the fan controller reports its fans locked.
-inline constexpr const char* kFansLockedNote = "Read only: fans cannot be changed here.";
+inline constexpr const char* kFansLockedNote = "Read only";
 
 } // namespace qmon::windows

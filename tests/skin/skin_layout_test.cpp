@@ -263,5 +263,21 @@ TEST(SkinLayout, TheMonitorOnlyBackgroundHasNothingUnderTheNoteAndNoEmptyCards) 
         Bare(full, TextRect("Monitor", Props("Monitor", "MONITOR_ONLY_STR"), note, false)));
 }
 
+// The fan tray's read-only note stands where the tray's background has nothing painted: beside
+// its title, not over it.
+TEST(SkinLayout, TheFanTraysReadOnlyNoteStandsOnBareBackground) {
+    const std::string note = "Read only";
+    for (const Lang& lang : kLanguages) {
+        SCOPED_TRACE(lang.name);
+        const QImage background =
+            ShownImage("FanTray", Cfg().Require("FanTray", "BKGD_IMG"), lang.locale);
+        ASSERT_FALSE(background.isNull());
+        const QRect text = TextRect("FanTray", Props("FanTray", "FANS_LOCKED_STR"),
+                                    lang.german ? German(note) : note, lang.dbcs);
+        EXPECT_TRUE(background.rect().contains(text)) << "note at " << text.x() << "," << text.y();
+        EXPECT_TRUE(Bare(background, text));
+    }
+}
+
 } // namespace
 } // namespace qmon::skin::test

@@ -23,7 +23,7 @@ const std::string kWarranty =
     "not covered by Orvane(R) processor or board warranties.  See ReadMe.txt";
 
 const std::string kMonitorOnly = "Monitor only: this PC's firmware cannot be changed here.";
-const std::string kFansLocked = "Read only: fans cannot be changed here.";
+const std::string kFansLocked = "Read only";
 
 const QRect kMonitor(0, 0, 640, 330);
 const QRect kTray(40, 0, 260, 260); // the visible part; the first 40 columns stay covered
