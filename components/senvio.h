@@ -4,7 +4,7 @@
 
 #include "components/component_abi.h"
 
-/* Sensor types. */
+/* Sensor types; each is a reading kind with its row in components/reading_kinds.h. */
 #define SENVIO_TYPE_TEMPERATURE 0
 #define SENVIO_TYPE_VOLTAGE 1
 #define SENVIO_TYPE_FAN_TACH 2
