@@ -181,7 +181,7 @@ int32_t GetSensorName(int32_t type, int32_t index, char* chip, int32_t chip_size
                                     }
                                     const auto& reading = table.readings[e->reading];
                                     if (!CopyName(reading.chip_key, chip, chip_size) ||
-                                        !CopyName(table.Label(e->reading), label, label_size)) {
+                                        !CopyName(table.EntryLabel(*e), label, label_size)) {
                                         chip[0] = '\0';
                                         label[0] = '\0';
                                         return SENVIO_NAME_TOO_SMALL;

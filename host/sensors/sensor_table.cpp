@@ -221,6 +221,19 @@ std::string SensorTable::Label(std::size_t reading) const {
     return r.label.empty() ? r.ChannelName() : r.label;
 }
 
+std::string SensorTable::EntryLabel(const SensorEntry& entry) const {
+    const auto user_name = [&](std::size_t reading) {
+        const ChipReading& r = readings[reading];
+        return names.find(ReadingRef{r.chip_key, r.ChannelName()});
+    };
+    if (entry.value && *entry.value != entry.reading && user_name(entry.reading) == names.end()) {
+        if (const auto it = user_name(*entry.value); it != names.end()) {
+            return it->second;
+        }
+    }
+    return Label(entry.reading);
+}
+
 SensorTable BuildSensorTable(const std::vector<HwmonChip>& chips, const HostConfig& config) {
     SensorTable table;
     table.chips = chips;

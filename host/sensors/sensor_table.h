@@ -54,6 +54,9 @@ struct SensorTable {
     const SensorEntry* Find(std::int32_t type, std::int32_t index) const;
     // The reading's name: the user's from host.conf, else the chip's label, else the channel.
     std::string Label(std::size_t reading) const;
+    // The entry's name: its reading's, except that a fan output the user did not name takes
+    // the user's name of the fan it drives ("name ... fan2 = Pump" names pwm2 too).
+    std::string EntryLabel(const SensorEntry& entry) const;
 
     // In the order of components::kReadingKinds.
     std::array<std::vector<SensorEntry>, components::kReadingKinds.size()> lists;

@@ -179,6 +179,20 @@ std::vector<Machine> Machines() {
              {kFanOutput, 10, "thinkpad", "Lüfter", 2812.0},
          },
          {{0, 0, 85, 0}}},
+        // A name given to a fan's speed reading names the output that drives it too, unless
+        // the output has a name of its own.
+        {"nct6798-coretemp",
+         "name nct6798@/sys/devices/platform/nct6775.656 fan2 = Pump\n"
+         "name nct6798@/sys/devices/platform/nct6775.656 fan3 = Rear\n"
+         "name nct6798@/sys/devices/platform/nct6775.656 pwm3 = Front\n",
+         {{0, 13}, {1, 9}, {2, 3}, {4, 3}},
+         {
+             {kFanSpeed, 201, kNct, "Pump", 1180.0},
+             {kFanOutput, 10, kNct, "Pump", 1180.0},
+             {kFanOutput, 11, kNct, "pwm1", 0.0},
+             {kFanOutput, 15, kNct, "Front", 845.0},
+         },
+         desktop_outputs},
         // No labels on the board chip: zones A and B by order; it87's processor fan is pwm1.
         {"it8728-nolabels",
          "",
