@@ -23,6 +23,60 @@ using qmon::skin::SkinConfig;
 
 namespace {
 
+void SampleTunePages(Composer& c) {
+    // Every Tune page: sample rows and the clock warning; the memory and bus pages' rows get
+    // real questions below.
+    for (const qmon::screens::TunePage& page : qmon::screens::kTunePages) {
+        for (int i = 0; i < page.rows; ++i) {
+            c.SetText(std::string(page.word) + "_" + std::to_string(i) + "_TEXT",
+                      "Setup question " + std::to_string(i + 1));
+            c.SetText(std::string(page.word) + "_COMBO_" + std::to_string(i), "Default");
+        }
+        if (page.warningKey != nullptr) {
+            c.SetText(page.warningKey,
+                      "Warning: altering clock frequency and/or voltage may negatively impact "
+                      "the system\nand is not covered by Orvane(R) processor or board "
+                      "warranties.  See ReadMe.txt");
+        }
+    }
+    const char* mem_rows[] = {
+        "Memory Frequency",    "tRAS", "CAS Latency (tCL)", "tRCD", "tRP", "DDR2 Voltage",
+        "MCH Voltage Override"};
+    const char* mem_vals[] = {"667 MHz", "15", "5", "5", "5", "1.850V", "Default"};
+    for (int i = 0; i < 7; ++i) {
+        c.SetText("MEMORY_" + std::to_string(i) + "_TEXT", mem_rows[i]);
+        c.SetText("MEMORY_COMBO_" + std::to_string(i), mem_vals[i]);
+    }
+    const char* bus_rows[] = {"PCI Latency Timer", "Host Clock Frequency Override",
+                              "FSB Voltage Override"};
+    const char* bus_vals[] = {"32", "Auto", "Default"};
+    for (int i = 0; i < 3; ++i) {
+        c.SetText("BUS_" + std::to_string(i) + "_TEXT", bus_rows[i]);
+        c.SetText("BUS_COMBO_" + std::to_string(i), bus_vals[i]);
+    }
+}
+
+void SampleGauges(Composer& c) {
+    c.SetValue("FSB_GAUGE", {266});
+    c.SetValue("MEM_GAUGE", {667});
+    c.SetValue("PCIE_STATUS", {100});
+    c.SetValue("PCI_STATUS", {33});
+    c.SetValue("TRAS_STATUS", {15});
+    c.SetValue("CL_STATUS", {5});
+    c.SetValue("TRCD_STATUS", {5});
+    c.SetValue("TRP_STATUS", {5});
+    c.SetValue("CPU_ZONE_TEMP", {48, 35, 60, 71});
+    c.SetValue("ZONE_A_TEMP", {39, 30, 48});
+    c.SetValue("ZONE_B_TEMP", {77, 40, 60});
+    c.SetValue("MEM_USAGE_GAUGE", {1342, 1342});
+    c.SetValue("DUAL_USAGE_GAUGE", {23, 61});
+    c.SetValue("CPU_FREQ_DISP", {2933});
+    c.SetValue("CPU_FAN_SLIDER", {2450, 62});
+    c.SetValue("FAN1_SLIDER", {1380, 40});
+    c.SetValue("FAN2_LOCKED_SLIDER", {1990, 100});
+    c.SetValue("FAN3_DISABLED_SLIDER", {0, 0});
+}
+
 void SampleTexts(Composer& c) {
     const std::pair<const char*, const char*> texts[] = {
         {"MEM_TEXT", "Memory Usage"},
@@ -79,54 +133,8 @@ void SampleTexts(Composer& c) {
     for (const auto& [k, t] : texts) {
         c.SetText(k, t);
     }
-    // Every Tune page: sample rows and the clock warning; the memory and bus pages' rows get
-    // real questions below.
-    for (const qmon::screens::TunePage& page : qmon::screens::kTunePages) {
-        for (int i = 0; i < page.rows; ++i) {
-            c.SetText(std::string(page.word) + "_" + std::to_string(i) + "_TEXT",
-                      "Setup question " + std::to_string(i + 1));
-            c.SetText(std::string(page.word) + "_COMBO_" + std::to_string(i), "Default");
-        }
-        if (page.warningKey != nullptr) {
-            c.SetText(page.warningKey,
-                      "Warning: altering clock frequency and/or voltage may negatively impact "
-                      "the system\nand is not covered by Orvane(R) processor or board "
-                      "warranties.  See ReadMe.txt");
-        }
-    }
-    const char* mem_rows[] = {
-        "Memory Frequency",    "tRAS", "CAS Latency (tCL)", "tRCD", "tRP", "DDR2 Voltage",
-        "MCH Voltage Override"};
-    const char* mem_vals[] = {"667 MHz", "15", "5", "5", "5", "1.850V", "Default"};
-    for (int i = 0; i < 7; ++i) {
-        c.SetText("MEMORY_" + std::to_string(i) + "_TEXT", mem_rows[i]);
-        c.SetText("MEMORY_COMBO_" + std::to_string(i), mem_vals[i]);
-    }
-    const char* bus_rows[] = {"PCI Latency Timer", "Host Clock Frequency Override",
-                              "FSB Voltage Override"};
-    const char* bus_vals[] = {"32", "Auto", "Default"};
-    for (int i = 0; i < 3; ++i) {
-        c.SetText("BUS_" + std::to_string(i) + "_TEXT", bus_rows[i]);
-        c.SetText("BUS_COMBO_" + std::to_string(i), bus_vals[i]);
-    }
-    c.SetValue("FSB_GAUGE", {266});
-    c.SetValue("MEM_GAUGE", {667});
-    c.SetValue("PCIE_STATUS", {100});
-    c.SetValue("PCI_STATUS", {33});
-    c.SetValue("TRAS_STATUS", {15});
-    c.SetValue("CL_STATUS", {5});
-    c.SetValue("TRCD_STATUS", {5});
-    c.SetValue("TRP_STATUS", {5});
-    c.SetValue("CPU_ZONE_TEMP", {48, 35, 60, 71});
-    c.SetValue("ZONE_A_TEMP", {39, 30, 48});
-    c.SetValue("ZONE_B_TEMP", {77, 40, 60});
-    c.SetValue("MEM_USAGE_GAUGE", {1342, 1342});
-    c.SetValue("DUAL_USAGE_GAUGE", {23, 61});
-    c.SetValue("CPU_FREQ_DISP", {2933});
-    c.SetValue("CPU_FAN_SLIDER", {2450, 62});
-    c.SetValue("FAN1_SLIDER", {1380, 40});
-    c.SetValue("FAN2_LOCKED_SLIDER", {1990, 100});
-    c.SetValue("FAN3_DISABLED_SLIDER", {0, 0});
+    SampleTunePages(c);
+    SampleGauges(c);
 }
 
 QImage Canvas(int w, int h) {
