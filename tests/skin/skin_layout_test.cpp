@@ -230,11 +230,44 @@ bool Bare(const QImage& image, const QRect& area) {
     return true;
 }
 
+// A note the program shows in a window stands where the background has nothing painted:
+// the monitor-only note in the preset strip's place, the fan tray's read-only note beside
+// its title.
+TEST(SkinLayout, NotesStandOnBareBackground) {
+    struct Note {
+        const char* section;
+        const char* background;
+        const char* key;
+        std::string text;
+    };
+    const Note notes[] = {
+        {"Monitor", "MONITOR_ONLY_BKGD_IMG", "MONITOR_ONLY_STR",
+         "Monitor only: this PC's firmware cannot be changed here."},
+        {"FanTray", "BKGD_IMG", "FANS_LOCKED_STR", "Read only"},
+    };
+    for (const Note& n : notes) {
+        for (const Lang& lang : kLanguages) {
+            SCOPED_TRACE(std::string(n.key) + " " + lang.name);
+            const QImage background =
+                ShownImage(n.section, Cfg().Require(n.section, n.background), lang.locale);
+            ASSERT_FALSE(background.isNull());
+            const QRect text = TextRect(n.section, Props(n.section, n.key),
+                                        lang.german ? German(n.text) : n.text, lang.dbcs);
+            EXPECT_TRUE(background.rect().contains(text))
+                << "note at " << text.x() << "," << text.y();
+            EXPECT_TRUE(Bare(background, text));
+        }
+    }
+    // The main window's full background has a caption under the monitor-only note's place:
+    // the check sees captions.
+    const QImage full = PlainImage("Monitor", Cfg().Require("Monitor", "BKGD_IMG"));
+    EXPECT_FALSE(Bare(
+        full, TextRect("Monitor", Props("Monitor", "MONITOR_ONLY_STR"), notes[0].text, false)));
+}
+
 // A board without firmware setup builds no clock, timing, voltage or preset widgets: its
-// background shows no cards for them and no caption under the note that stands in the
-// preset strip's place.
-TEST(SkinLayout, TheMonitorOnlyBackgroundHasNothingUnderTheNoteAndNoEmptyCards) {
-    const std::string note = "Monitor only: this PC's firmware cannot be changed here.";
+// background shows no cards for them.
+TEST(SkinLayout, TheMonitorOnlyBackgroundHasNoEmptyCards) {
     const std::vector<std::vector<std::string>> unbuilt = {
         {"BUS_SPEED", "FSB_GAUGE", "MEM_GAUGE", "PCIE_STATUS", "PCI_STATUS", "MEMORY_TIMINGS",
          "TRAS_STATUS", "CL_STATUS", "TRCD_STATUS", "TRP_STATUS"},
@@ -244,9 +277,6 @@ TEST(SkinLayout, TheMonitorOnlyBackgroundHasNothingUnderTheNoteAndNoEmptyCards) 
         const QImage background =
             ShownImage("Monitor", Cfg().Require("Monitor", "MONITOR_ONLY_BKGD_IMG"), lang.locale);
         ASSERT_FALSE(background.isNull());
-        const QRect text = TextRect("Monitor", Props("Monitor", "MONITOR_ONLY_STR"),
-                                    lang.german ? German(note) : note, lang.dbcs);
-        EXPECT_TRUE(Bare(background, text));
         for (const auto& keys : unbuilt) {
             QRect cards;
             for (const std::string& key : keys) {
@@ -256,26 +286,6 @@ TEST(SkinLayout, TheMonitorOnlyBackgroundHasNothingUnderTheNoteAndNoEmptyCards) 
             // A card reaches 10 pixels beyond its widgets.
             EXPECT_TRUE(Bare(background, cards.adjusted(-10, -10, 10, 10))) << keys.front();
         }
-    }
-    // The full background does have them: the check sees cards and captions.
-    const QImage full = PlainImage("Monitor", Cfg().Require("Monitor", "BKGD_IMG"));
-    EXPECT_FALSE(
-        Bare(full, TextRect("Monitor", Props("Monitor", "MONITOR_ONLY_STR"), note, false)));
-}
-
-// The fan tray's read-only note stands where the tray's background has nothing painted: beside
-// its title, not over it.
-TEST(SkinLayout, TheFanTraysReadOnlyNoteStandsOnBareBackground) {
-    const std::string note = "Read only";
-    for (const Lang& lang : kLanguages) {
-        SCOPED_TRACE(lang.name);
-        const QImage background =
-            ShownImage("FanTray", Cfg().Require("FanTray", "BKGD_IMG"), lang.locale);
-        ASSERT_FALSE(background.isNull());
-        const QRect text = TextRect("FanTray", Props("FanTray", "FANS_LOCKED_STR"),
-                                    lang.german ? German(note) : note, lang.dbcs);
-        EXPECT_TRUE(background.rect().contains(text)) << "note at " << text.x() << "," << text.y();
-        EXPECT_TRUE(Bare(background, text));
     }
 }
 
