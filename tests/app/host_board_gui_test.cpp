@@ -32,6 +32,17 @@ protected:
         ::setenv("QMON_SYSROOT", tree.c_str(), 1);
         chosenBoard = components::Board::kHost;
     }
+    // Gives the host board a user file host.conf with `text`.
+    void UseHostConf(const std::string& text) {
+        const fs::path config = fs::path(workDir()) / "config";
+        fs::create_directories(config / "qmon");
+        std::ofstream(config / "qmon/host.conf") << text;
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("XDG_CONFIG_HOME");
+        AppHarness::TearDown();
+    }
 };
 
 TEST_F(HostBoardTest, StartsMonitorOnlyAndShowsTheMachinesProcessorTemperature) {
@@ -111,13 +122,9 @@ TEST_F(HostBoardTest, TheMemoryGaugeShowsTheMachinesMemory) {
 // or the user's name for the reading from host.conf.
 TEST_F(HostBoardTest, TheGaugesCarryTheSensorsNames) {
     UseTree("nct6798-coretemp");
-    const fs::path config = fs::path(workDir()) / "config";
-    fs::create_directories(config / "qmon");
-    std::ofstream(config / "qmon/host.conf")
-        << "name nct6798@/sys/devices/platform/nct6775.656 temp1 = Case front\n"
-        << "name nct6798@/sys/devices/platform/nct6775.656 temp3 = "
-        << "Radiator outlet behind the front panel\n";
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    UseHostConf("name nct6798@/sys/devices/platform/nct6775.656 temp1 = Case front\n"
+                "name nct6798@/sys/devices/platform/nct6775.656 temp3 = "
+                "Radiator outlet behind the front panel\n");
     Application& a = StartOk();
     const std::pair<const char*, const char*> names[] = {
         {"CPU_ZONE_TEMP_NAME", "Package id 0"}, // the chip's label
@@ -130,7 +137,6 @@ TEST_F(HostBoardTest, TheGaugesCarryTheSensorsNames) {
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->Text(), name);
     }
-    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 // The fan tray's faces carry the names the host board gives the fan outputs: the user's name
@@ -138,13 +144,9 @@ TEST_F(HostBoardTest, TheGaugesCarryTheSensorsNames) {
 // before the face's mode badge. A face without a fan has none.
 TEST_F(HostBoardTest, TheFanFacesCarryTheFansNames) {
     UseTree("nct6798-coretemp"); // the processor fan is pwm2, fan 1 is pwm3, fan 3 is pwm1
-    const fs::path config = fs::path(workDir()) / "config";
-    fs::create_directories(config / "qmon");
-    std::ofstream(config / "qmon/host.conf")
-        << "name nct6798@/sys/devices/platform/nct6775.656 pwm2 = Pump\n"
-        << "name nct6798@/sys/devices/platform/nct6775.656 pwm3 = "
-        << "Front intake fans behind the dust filter\n";
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    UseHostConf("name nct6798@/sys/devices/platform/nct6775.656 pwm2 = Pump\n"
+                "name nct6798@/sys/devices/platform/nct6775.656 pwm3 = "
+                "Front intake fans behind the dust filter\n");
     Application& a = StartOk();
     windows::FanTray& tray = *a.fanTray();
     const struct {
@@ -174,7 +176,6 @@ TEST_F(HostBoardTest, TheFanFacesCarryTheFansNames) {
         EXPECT_EQ(tray.control(f.face),
                   WidgetTagged(a, "FanTray", std::string(f.group) + "_NAMED_LOCKED_SLIDER"));
     }
-    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(HostBoardTest, AMachineWithoutSensorsStartsAndSaysSo) {
