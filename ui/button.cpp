@@ -160,15 +160,20 @@ Button::Button(ButtonParams params)
             images_[i] = params.images[i];
         }
     }
-    if (images_[0]) {
-        const QImage& normal = *images_[0];
+}
+
+const std::vector<double>& Button::OutlineLocked() const {
+    if (!outlineFound_ && images_[0]) {
+        const QImage normal = images_[0]->Image();
         try {
             polygon_ = FindImageBorderOffset(normal, normal.pixel(normal.width() - 1, 0), anchor_.x,
                                              anchor_.y);
         } catch (const Error&) {
-            polygon_.clear(); // drawing the button fails later
+            polygon_.clear(); // drawing the button fails
         }
     }
+    outlineFound_ = true;
+    return polygon_;
 }
 
 Button::~Button() {
@@ -180,7 +185,7 @@ Button::~Button() {
     }
 }
 
-const std::optional<QImage>& Button::ImageFor(ButtonState st) const {
+const std::optional<Picture>& Button::ImageFor(ButtonState st) const {
     const auto& image = images_[static_cast<std::size_t>(st)];
     return image ? image : images_[0];
 }
@@ -230,14 +235,14 @@ void Button::DrawGraphics(ButtonState st) {
     if (locked_) {
         if (lockedImg_) {
             imageItems_.push_back(
-                canvas_->CreateImage(anchor_.x, anchor_.y, *lockedImg_, fullTag_));
+                canvas_->CreateImage(anchor_.x, anchor_.y, lockedImg_->Image(), fullTag_));
         }
         return;
     }
-    if (polygon_.empty()) {
+    if (OutlineLocked().empty()) {
         throw Error("button \"" + buttonTag_ + "\" has no outline to click");
     }
-    const std::optional<QImage>& image = ImageFor(st);
+    const std::optional<Picture>& image = ImageFor(st);
     for (int id : imageItems_) {
         canvas_->Delete(id);
     }
@@ -247,7 +252,7 @@ void Button::DrawGraphics(ButtonState st) {
         textItem_.reset();
     }
     if (image) {
-        imageItems_.push_back(canvas_->CreateImage(anchor_.x, anchor_.y, *image, fullTag_));
+        imageItems_.push_back(canvas_->CreateImage(anchor_.x, anchor_.y, image->Image(), fullTag_));
     }
     if (fontVal_ && fontPos_ && !font_.empty()) {
         const std::size_t index = static_cast<std::size_t>(st);
@@ -263,7 +268,7 @@ void Button::DrawGraphics(ButtonState st) {
             canvas_->Raise(*zone_, Target(*textItem_));
         }
     } else {
-        zone_ = canvas_->CreatePolygon(polygon_, {eventTag()});
+        zone_ = canvas_->CreatePolygon(OutlineLocked(), {eventTag()});
         if (helpText_ && tooltips_) {
             canvas_->SetToolTip(*zone_, *helpText_);
         }
@@ -479,7 +484,7 @@ bool Button::IsLocked() const {
 
 std::vector<double> Button::Polygon() const {
     std::lock_guard lock(mutex_);
-    return polygon_;
+    return OutlineLocked();
 }
 
 std::optional<int> Button::ZoneItem() const {

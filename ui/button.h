@@ -10,7 +10,7 @@
 #include "ui/skin_file.h"
 #include "ui/widget.h"
 
-#include <QImage>
+#include "ui/picture.h"
 #include <QPointer>
 
 #include <any>
@@ -60,13 +60,13 @@ bool ArgumentPresent(const std::any& arg);
 
 struct ButtonParams {
     std::string tag;
-    std::vector<std::optional<QImage>> images; // one for every state, or by state number
+    std::vector<std::optional<Picture>> images; // one for every state, or by state number
     Point anchor;
     std::vector<FontRecord> font;       // one, or one per state
     std::optional<Point> fontPos;       // centre of the label relative to the anchor
     std::optional<std::string> fontVal; // label text
     std::optional<Tags> fullTag;        // defaults to the tag
-    std::optional<QImage> lockedImg;
+    std::optional<Picture> lockedImg;
     Transition transition = Transition::ONESTATE;
     std::optional<std::string> helpText;
 };
@@ -115,16 +115,19 @@ public:
     Canvas* canvas() const { return canvas_; }
 
 private:
-    const std::optional<QImage>& ImageFor(ButtonState st) const;
+    const std::optional<Picture>& ImageFor(ButtonState st) const;
+    // The outline of the normal picture, found from its pixels on first use. Called with
+    // mutex_ held.
+    const std::vector<double>& OutlineLocked() const;
     void Unbind(CanvasEventType type);
 
     const std::string buttonTag_;
     Tags fullTag_;
-    std::array<std::optional<QImage>, kButtonStates> images_;
+    std::array<std::optional<Picture>, kButtonStates> images_;
     std::vector<FontRecord> font_;
     std::optional<Point> fontPos_;
     std::optional<std::string> fontVal_;
-    std::optional<QImage> lockedImg_;
+    std::optional<Picture> lockedImg_;
     Transition transition_;
     std::optional<std::string> helpText_;
     bool tooltips_ = true;
@@ -132,7 +135,8 @@ private:
     Canvas* canvas_ = nullptr;
     QPointer<Canvas> canvasGuard_; // tells the destructor whether the canvas still exists
     mutable std::mutex mutex_;     // anchor (base), polygon, items, state
-    std::vector<double> polygon_;
+    mutable std::vector<double> polygon_;
+    mutable bool outlineFound_ = false; // polygon_ holds the outline
     std::optional<int> zone_;
     std::vector<int> imageItems_;
     std::optional<int> textItem_;

@@ -127,8 +127,8 @@ public:
 // ---- CBox ---------------------------------------------------------------------------
 
 CBox::CBox(std::string tag, std::optional<std::string> label, std::vector<std::string> list,
-           Point anchor, std::string labelPos, int listHeight, std::pair<QImage, QImage> arrowImg,
-           std::optional<QImage> altImg,
+           Point anchor, std::string labelPos, int listHeight, std::pair<Picture, Picture> arrowImg,
+           std::optional<Picture> altImg,
            std::variant<std::monostate, int, std::string> curSelection)
     : Widget({std::move(tag)}, anchor), label_(std::move(label)), list_(std::move(list)),
       labelPos_(std::move(labelPos)), listHeight_(listHeight), arrowImg_(std::move(arrowImg)),
@@ -139,12 +139,14 @@ CBox::~CBox() {
 }
 
 void CBox::Build(Canvas* canvas) {
-    auto* combo = new SkinComboBox(arrowImg_.first, arrowImg_.second);
+    const QImage up = arrowImg_.first.Image();
+    const QImage down = arrowImg_.second.Image();
+    auto* combo = new SkinComboBox(up, down);
     combo_ = combo;
     combo->setEditable(true);
     combo->lineEdit()->setReadOnly(true);
     // The arrow has a drop-down area of its own, so the text never runs under it.
-    const int arrowArea = std::max(arrowImg_.first.width(), arrowImg_.second.width()) + 8;
+    const int arrowArea = std::max(up.width(), down.width()) + 8;
     combo->setStyleSheet(QString("QComboBox { background: #3366FF; color: #F5F5F5; border: 2px "
                                  "outset #3366FF; }"
                                  "QComboBox::drop-down { subcontrol-origin: padding; "
@@ -203,7 +205,7 @@ void CBox::RenderObject(Canvas* canvas) {
             canvas_->Delete(*altItem_);
         }
         const Point at = GetAnchor();
-        altItem_ = canvas_->CreateImage(at.x, at.y, *altImg_, GetTag());
+        altItem_ = canvas_->CreateImage(at.x, at.y, altImg_->Image(), GetTag());
     }
     Stack();
 }

@@ -5,7 +5,7 @@
 
 #include "ui/widget.h"
 
-#include <QImage>
+#include "ui/picture.h"
 #include <QPointer>
 #include <QWidget>
 
@@ -27,8 +27,8 @@ class CBox : public Widget {
 public:
     // `curSelection` is an index or a choice's text; absent or 0 selects the first choice.
     CBox(std::string tag, std::optional<std::string> label, std::vector<std::string> list,
-         Point anchor, std::string labelPos, int listHeight, std::pair<QImage, QImage> arrowImg,
-         std::optional<QImage> altImg = std::nullopt,
+         Point anchor, std::string labelPos, int listHeight, std::pair<Picture, Picture> arrowImg,
+         std::optional<Picture> altImg = std::nullopt,
          std::variant<std::monostate, int, std::string> curSelection = {});
     ~CBox() override;
 
@@ -68,8 +68,8 @@ private:
     std::vector<std::string> list_;
     std::string labelPos_;
     int listHeight_;
-    std::pair<QImage, QImage> arrowImg_;
-    std::optional<QImage> altImg_;
+    std::pair<Picture, Picture> arrowImg_;
+    std::optional<Picture> altImg_;
     std::variant<std::monostate, int, std::string> curSelection_;
     // A text set before the box was built.
     std::optional<std::string> pendingText_;

@@ -263,7 +263,7 @@ void Gauge::RenderObject(Canvas* canvas) {
     }
     RemoveItems();
     canvas_ = canvas;
-    std::optional<QImage> image;
+    std::optional<Picture> image;
     Point at;
     {
         std::lock_guard lock(fieldMutex_);
@@ -272,7 +272,7 @@ void Gauge::RenderObject(Canvas* canvas) {
         at = anchor_;
     }
     if (image) {
-        backgroundItem_ = canvas_->CreateImage(at.x, at.y, *image, tag_);
+        backgroundItem_ = canvas_->CreateImage(at.x, at.y, image->Image(), tag_);
     }
     DrawForeground();
 }
@@ -303,16 +303,16 @@ int Gauge::BarLength(const Number& gaugeValue, int width) const {
 
 int Gauge::BarWidth() const {
     if (tempBar_) {
-        return tempBar_->first.width();
+        return tempBar_->first.Image().width();
     }
-    return gaugeBar_ ? gaugeBar_->width() : 0;
+    return gaugeBar_ ? gaugeBar_->Image().width() : 0;
 }
 
 int Gauge::BarHeight() const {
     if (tempBar_) {
-        return tempBar_->first.height();
+        return tempBar_->first.Image().height();
     }
-    return gaugeBar_ ? gaugeBar_->height() : 0;
+    return gaugeBar_ ? gaugeBar_->Image().height() : 0;
 }
 
 void Gauge::DrawNumberLocked(std::unique_lock<std::mutex>& lock, const Tags& tags) {
@@ -336,8 +336,8 @@ void Gauge::DrawNumberLocked(std::unique_lock<std::mutex>& lock, const Tags& tag
 
 std::vector<int> Gauge::DrawTempBarLocked(const Tags& tags) {
     std::vector<int> bars;
-    const QImage& normal = tempBar_->first;
-    const QImage& hot = tempBar_->second;
+    const QImage normal = tempBar_->first.Image();
+    const QImage hot = tempBar_->second.Image();
     const int W = normal.width();
     const double span = range_->y - range_->x;
     const int cx =
@@ -385,15 +385,16 @@ std::vector<int> Gauge::DrawBarLocked(const Tags& tags) {
             gaugeBar_ = tempBar_->first; // for good a plain gauge
             tempBar_.reset();
         }
-        const int W = gaugeBar_->width();
+        const QImage bar = gaugeBar_->Image();
+        const int W = bar.width();
         const int L = BarLength(gaugeValue_, W);
         if (L > 0) {
             if (orientation_ == "RtoL") {
-                bars.push_back(canvas_->CreateImage(barPos_->x + W - L, barPos_->y,
-                                                    Columns(*gaugeBar_, 0, L), tags));
+                bars.push_back(
+                    canvas_->CreateImage(barPos_->x + W - L, barPos_->y, Columns(bar, 0, L), tags));
             } else {
-                bars.push_back(canvas_->CreateImage(barPos_->x, barPos_->y,
-                                                    Columns(*gaugeBar_, W - L, L), tags));
+                bars.push_back(
+                    canvas_->CreateImage(barPos_->x, barPos_->y, Columns(bar, W - L, L), tags));
             }
         }
     }
@@ -416,8 +417,9 @@ std::vector<int> Gauge::DrawMarkersLocked(const Tags& tags) {
         return static_cast<int>(orientation_ == "RtoL" ? barPos_->x - shift : barPos_->x + shift);
     };
     if (minWarn_ && minWarn_->Real() != 0 && minWarnImage_) {
-        markers.push_back(canvas_->CreateImage(markerX(*minWarn_, *minWarnImage_),
-                                               barPos_->y + H - 2, *minWarnImage_, tags));
+        const QImage marker = minWarnImage_->Image();
+        markers.push_back(
+            canvas_->CreateImage(markerX(*minWarn_, marker), barPos_->y + H - 2, marker, tags));
     }
     if (maxWarnImage_) {
         if (!maxWarn_ || maxWarn_->Real() == 0) {
@@ -425,8 +427,9 @@ std::vector<int> Gauge::DrawMarkersLocked(const Tags& tags) {
             maxWarn_ = Number(0.66 * range_->y);
         }
         if (!noPaint_) {
-            markers.push_back(canvas_->CreateImage(markerX(*maxWarn_, *maxWarnImage_),
-                                                   barPos_->y + H - 2, *maxWarnImage_, tags));
+            const QImage marker = maxWarnImage_->Image();
+            markers.push_back(
+                canvas_->CreateImage(markerX(*maxWarn_, marker), barPos_->y + H - 2, marker, tags));
         }
     }
     return markers;

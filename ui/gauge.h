@@ -13,7 +13,7 @@
 #include "ui/skin_file.h"
 #include "ui/widget.h"
 
-#include <QImage>
+#include "ui/picture.h"
 
 #include <atomic>
 #include <memory>
@@ -30,17 +30,17 @@ struct GaugeParams {
     Point anchor;
     std::optional<FontRecord> font;
     std::optional<Point> fontPos; // relative to the anchor
-    std::optional<QImage> image;
-    std::optional<QImage> altImage;
+    std::optional<Picture> image;
+    std::optional<Picture> altImage;
     std::string imgSelect = "norm";
-    std::optional<QImage> bar;
+    std::optional<Picture> bar;
     std::optional<Point> barPos; // relative to the anchor
     std::string orientation = "LtoR";
     std::optional<Point> range;
-    std::optional<std::pair<QImage, QImage>> tempBar; // normal colour, hot colour
+    std::optional<std::pair<Picture, Picture>> tempBar; // normal colour, hot colour
     Number tempPoint = 0;
-    std::optional<QImage> minMarker;
-    std::optional<QImage> maxMarker;
+    std::optional<Picture> minMarker;
+    std::optional<Picture> maxMarker;
     std::optional<Number> tempGaugeOffset;
     int numType = 0;
 };
@@ -119,16 +119,16 @@ protected:
     // Guarded by fieldMutex_.
     std::optional<FontRecord> font_;
     std::optional<Point> fontPos_;
-    std::optional<QImage> stdImage_;
-    std::optional<QImage> altImage_;
+    std::optional<Picture> stdImage_;
+    std::optional<Picture> altImage_;
     std::string imgSelect_;
-    std::optional<QImage> gaugeBar_;
+    std::optional<Picture> gaugeBar_;
     std::optional<Point> barPos_;
     std::string orientation_;
     std::optional<Point> range_;
-    std::optional<std::pair<QImage, QImage>> tempBar_;
-    std::optional<QImage> minWarnImage_;
-    std::optional<QImage> maxWarnImage_;
+    std::optional<std::pair<Picture, Picture>> tempBar_;
+    std::optional<Picture> minWarnImage_;
+    std::optional<Picture> maxWarnImage_;
     Number tempPoint_;
     bool tempPointLocked_ = false;
     std::optional<Number> tempGaugeOffset_;

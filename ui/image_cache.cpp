@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 namespace qmon::ui {
 
@@ -53,22 +54,46 @@ QImage InDisplayFormat(QImage image) {
     return image.format() == format ? image : image.convertToFormat(format);
 }
 
-ImageCache::ImageCache(Decoder decode, std::size_t capacity)
-    : decode_(std::move(decode)), capacity_(capacity) {}
+struct ImageCache::Pixels {
+    Decoder decode;
+    std::size_t capacity;
+    std::mutex mutex;
+    // Every picture decoded that a handle still holds, by a hash of its pixels.
+    std::unordered_multimap<std::size_t, std::weak_ptr<const QImage>> byContent;
 
-QImage ImageCache::Shared(const QImage& image) {
-    const std::size_t hash = HashOfPixels(image);
-    const auto [first, last] = byContent_.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        if (it->second == image) {
-            return it->second;
+    // The picture at `path`, or a decoded one with the same pixels.
+    std::shared_ptr<const QImage> Decode(const std::string& path) {
+        auto decoded = std::make_shared<const QImage>(InDisplayFormat(decode(path)));
+        const std::size_t hash = HashOfPixels(*decoded);
+        std::lock_guard lock(mutex);
+        const auto [first, last] = byContent.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            if (auto kept = it->second.lock(); kept != nullptr && *kept == *decoded) {
+                return kept;
+            }
         }
+        if (byContent.size() >= capacity) {
+            std::erase_if(byContent, [](const auto& entry) { return entry.second.expired(); });
+            if (byContent.size() >= capacity) {
+                byContent.clear(); // a skin has far fewer pictures; this bounds a runaway caller
+            }
+        }
+        byContent.emplace(hash, decoded);
+        return decoded;
     }
-    byContent_.emplace(hash, image);
-    return image;
+};
+
+ImageCache::ImageCache(Decoder decode, std::size_t capacity)
+    : pixels_(std::make_shared<Pixels>()), capacity_(capacity) {
+    pixels_->decode = std::move(decode);
+    pixels_->capacity = capacity;
 }
 
-QImage ImageCache::Load(const std::string& path) {
+void ImageCache::DropUnheld() {
+    std::erase_if(entries_, [](const auto& entry) { return entry.second.slot.expired(); });
+}
+
+Picture ImageCache::Get(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         // Reported here: a decoder would try every picture suffix on the name first, and
@@ -78,29 +103,43 @@ QImage ImageCache::Load(const std::string& path) {
     const Identity identity{
         static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-    {
-        std::lock_guard lock(mutex_);
-        const auto found = entries_.find(path);
-        if (found != entries_.end() && found->second.identity == identity) {
-            return found->second.image; // shares the pixels; QImage copies on write
+    std::lock_guard lock(mutex_);
+    const auto found = entries_.find(path);
+    if (found != entries_.end() && found->second.identity == identity) {
+        if (auto slot = found->second.slot.lock()) {
+            return Picture(std::move(slot));
         }
     }
-    const QImage decoded = InDisplayFormat(decode_(path));
-    std::lock_guard lock(mutex_);
-    if ((entries_.size() >= capacity_ && entries_.find(path) == entries_.end()) ||
-        byContent_.size() >= capacity_) {
-        // A skin has far fewer pictures; this only bounds a runaway caller.
-        entries_.clear();
-        byContent_.clear();
+    if (found == entries_.end() && entries_.size() >= capacity_) {
+        DropUnheld();
+        if (entries_.size() >= capacity_) {
+            // A skin has far fewer pictures; this only bounds a runaway caller.
+            entries_.clear();
+            held_.clear();
+        }
     }
-    const QImage image = Shared(decoded);
-    entries_[path] = Entry{identity, image};
+    auto slot = std::make_shared<detail::PictureSlot>();
+    slot->path = path;
+    slot->decode = [pixels = pixels_, path] { return pixels->Decode(path); };
+    entries_[path] = Entry{identity, slot};
+    return Picture(std::move(slot));
+}
+
+QImage ImageCache::Load(const std::string& path) {
+    const Picture picture = Get(path);
+    QImage image = picture.Image();
+    std::lock_guard lock(mutex_);
+    held_.insert_or_assign(path, picture);
     return image;
 }
 
 std::size_t ImageCache::Size() const {
     std::lock_guard lock(mutex_);
-    return entries_.size();
+    std::size_t held = 0;
+    for (const auto& [path, entry] : entries_) {
+        held += entry.slot.expired() ? 0 : 1;
+    }
+    return held;
 }
 
 } // namespace qmon::ui

@@ -1,6 +1,7 @@
 #pragma once
-// Decoded skin pictures kept by path, so a gauge that redraws does not decode its pictures
-// from disk again. An entry is reused only while the file keeps its inode, size and
+// Skin pictures by path. A widget takes a handle when it is built and the pixels are decoded
+// when it is first drawn; handles of one file share one decoded copy, and the cache lets it
+// go with the last handle. A handle is shared only while the file keeps its inode, size and
 // modification time; a replaced file is read afresh.
 //
 // Pictures are kept in the pixel format a display pixmap uses (opaque pictures as RGB32,
@@ -8,10 +9,13 @@
 // of holding a converted copy; and pictures with the same pixels, whatever their file
 // names, are kept once.
 
+#include "ui/picture.h"
+
 #include <QImage>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -30,9 +34,14 @@ public:
     // file that is not there is reported without the decoder.
     explicit ImageCache(Decoder decode, std::size_t capacity = 4096);
 
-    // The picture at `path`; callable from any thread.
+    // A handle of the picture at `path`, not decoded yet; callable from any thread. Throws
+    // qmon::Error when there is no such file.
+    Picture Get(const std::string& path);
+    // The picture at `path`, decoded now and held by the cache itself from then on: for
+    // pictures drawn afresh again and again, such as digits; callable from any thread.
     QImage Load(const std::string& path);
 
+    // Pictures that some handle or the cache itself holds.
     std::size_t Size() const;
 
 private:
@@ -44,19 +53,19 @@ private:
     };
     struct Entry {
         Identity identity;
-        QImage image;
+        std::weak_ptr<detail::PictureSlot> slot;
     };
+    // The decoder and the pictures decoded so far by their pixels, shared with the handles.
+    struct Pixels;
 
-    // The kept picture with the same pixels as `image`, or `image` itself, now kept.
-    // Called with mutex_ held.
-    QImage Shared(const QImage& image);
+    // Forgets the files no handle holds any more. Called with mutex_ held.
+    void DropUnheld();
 
-    Decoder decode_;
+    std::shared_ptr<Pixels> pixels_;
     std::size_t capacity_;
     mutable std::mutex mutex_;
     std::unordered_map<std::string, Entry> entries_;
-    // Every picture decoded since the cache last started over, by a hash of its pixels.
-    std::unordered_multimap<std::size_t, QImage> byContent_;
+    std::unordered_map<std::string, Picture> held_; // what Load keeps
 };
 
 } // namespace qmon::ui

@@ -31,7 +31,7 @@ FontRecord TextOrBitmapFont(const WidgetEntry& entry, const char* font, const ch
     return record;
 }
 
-std::optional<QImage> FirstImage(const WidgetEntry& entry, const char* name) {
+std::optional<Picture> FirstImage(const WidgetEntry& entry, const char* name) {
     if (!entry.Has(name)) {
         return std::nullopt;
     }
@@ -317,8 +317,8 @@ OManager::GetComboBox(const std::string& section, const std::string& key,
         throw Error("skin key \"ARROW_IMG\" of section \"" + section +
                     "\" needs two image names: up arrow, down arrow");
     }
-    const std::pair<QImage, QImage> arrowImg{reader_.FindPlainImage(section, names[0]),
-                                             reader_.FindPlainImage(section, names[1])};
+    const std::pair<Picture, Picture> arrowImg{reader_.FindPlainImage(section, names[0]),
+                                               reader_.FindPlainImage(section, names[1])};
     if (const auto* index = std::get_if<int>(&def); index != nullptr && *index == 0) {
         def = 0;
     }

@@ -37,7 +37,7 @@ bool HasNoNumber(const Value& value) {
 
 } // namespace
 
-Page::Page(Canvas* canvas, std::optional<QImage> bkgdImg, ErrorLog errorLog)
+Page::Page(Canvas* canvas, std::optional<Picture> bkgdImg, ErrorLog errorLog)
     : canvas_(canvas), bkgdImg_(std::move(bkgdImg)), errorLog_(std::move(errorLog)) {}
 
 void Page::AddObject(Widget* widget, ValueSource source) {
@@ -89,7 +89,7 @@ void Page::RenderObject(int x, int y) {
         if (previous) {
             canvas_->Delete(*previous);
         }
-        const int item = canvas_->CreateImage(x, y, *bkgdImg_, {});
+        const int item = canvas_->CreateImage(x, y, bkgdImg_->Image(), {});
         std::lock_guard lock(mutex_);
         pageImg_ = item;
     }

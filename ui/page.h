@@ -12,7 +12,7 @@
 #include "ui/value.h"
 #include "ui/widget.h"
 
-#include <QImage>
+#include "ui/picture.h"
 
 #include <functional>
 #include <map>
@@ -28,7 +28,7 @@ using ValueSource = std::function<Value()>;
 
 class Page {
 public:
-    explicit Page(Canvas* canvas, std::optional<QImage> bkgdImg = std::nullopt,
+    explicit Page(Canvas* canvas, std::optional<Picture> bkgdImg = std::nullopt,
                   ErrorLog errorLog = AppendToErrorOut);
 
     Canvas* canvas() const { return canvas_; }
@@ -73,7 +73,7 @@ private:
     void Recovered(Episodes& episodes, const Widget* widget, const char* what);
 
     Canvas* canvas_;
-    std::optional<QImage> bkgdImg_;
+    std::optional<Picture> bkgdImg_;
     mutable std::mutex mutex_;
     std::vector<Entry> objectList_;
     std::optional<int> pageImg_;

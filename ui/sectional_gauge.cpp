@@ -121,7 +121,7 @@ void SectionalGauge::RenderObject(Canvas* canvas) {
     canvas_ = canvas;
     if (image_) {
         const Point at = GetAnchor();
-        backgroundItem_ = canvas_->CreateImage(at.x, at.y, *image_, GetTag());
+        backgroundItem_ = canvas_->CreateImage(at.x, at.y, image_->Image(), GetTag());
     }
     DrawForeground();
 }

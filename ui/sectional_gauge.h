@@ -7,7 +7,7 @@
 #include "ui/skin_file.h"
 #include "ui/widget.h"
 
-#include <QImage>
+#include "ui/picture.h"
 
 #include <array>
 #include <atomic>
@@ -27,7 +27,7 @@ struct SectionSeries {
 struct SectionalParams {
     Tags tag;
     Point anchor;
-    std::optional<QImage> image;
+    std::optional<Picture> image;
     FontRecord font; // must be a bitmap-number font
     Point fontPos;   // relative to the anchor
     SectionSeries series1;
@@ -63,7 +63,7 @@ private:
     std::atomic_flag locked_ = ATOMIC_FLAG_INIT;
     Canvas* canvas_ = nullptr;
 
-    std::optional<QImage> image_;
+    std::optional<Picture> image_;
     Point range_;
     std::array<std::optional<SectionSeries>, 4> series_;
     std::array<int, 4> section_{0, 0, 0, 0};

@@ -94,7 +94,7 @@ void TextString::RemoveObject() {
 
 // ---- StaticImage --------------------------------------------------------------------
 
-StaticImage::StaticImage(Tags tag, QImage image, Point anchor)
+StaticImage::StaticImage(Tags tag, Picture image, Point anchor)
     : Widget(std::move(tag), anchor), image_(std::move(image)) {}
 
 void StaticImage::RenderObject(Canvas* canvas) {
@@ -114,7 +114,7 @@ void StaticImage::RenderForeground() {
         canvas_->Delete(*item_);
     }
     const Point at = GetAnchor();
-    item_ = canvas_->CreateImage(at.x, at.y, image_, GetTag());
+    item_ = canvas_->CreateImage(at.x, at.y, image_.Image(), GetTag());
 }
 
 void StaticImage::RemoveObject() {

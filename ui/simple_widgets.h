@@ -4,7 +4,7 @@
 #include "ui/skin_file.h"
 #include "ui/widget.h"
 
-#include <QImage>
+#include "ui/picture.h"
 
 #include <array>
 #include <mutex>
@@ -43,7 +43,7 @@ private:
 
 class StaticImage : public Widget {
 public:
-    StaticImage(Tags tag, QImage image, Point anchor);
+    StaticImage(Tags tag, Picture image, Point anchor);
 
     void RenderObject(Canvas* canvas) override;
     bool HasRenderForeground() const override { return true; }
@@ -52,7 +52,7 @@ public:
 
 private:
     std::mutex drawMutex_;
-    QImage image_;
+    Picture image_;
     Canvas* canvas_ = nullptr;
     std::optional<int> item_;
 };

@@ -87,16 +87,17 @@ std::string WidgetEntry::GetText(const std::string& name) const {
     return ItemAs<std::string>(*this, name, Items(name).front(), "text");
 }
 
-std::vector<std::optional<QImage>> WidgetEntry::GetImages(const std::string& name) const {
-    std::vector<std::optional<QImage>> images;
+std::vector<std::optional<Picture>> WidgetEntry::GetImages(const std::string& name) const {
+    std::vector<std::optional<Picture>> images;
     for (const auto& item : Items(name)) {
-        images.push_back(ItemAs<std::optional<QImage>>(*this, name, item, "an image"));
+        images.push_back(ItemAs<std::optional<Picture>>(*this, name, item, "an image"));
     }
     return images;
 }
 
-QImage WidgetEntry::GetImage(const std::string& name) const {
-    const auto& image = ItemAs<std::optional<QImage>>(*this, name, Items(name).front(), "an image");
+Picture WidgetEntry::GetImage(const std::string& name) const {
+    const auto& image =
+        ItemAs<std::optional<Picture>>(*this, name, Items(name).front(), "an image");
     if (!image) {
         throw Error(Describe() + ": property \"" + name + "\" names no image");
     }
@@ -138,11 +139,30 @@ QImage DecodeImageFile(const std::string& path) {
     return image;
 }
 
+ImageCache& SkinPictures() {
+    static ImageCache cache(DecodeImageFile);
+    return cache;
+}
+
 } // namespace
 
+Picture IniFile::LoadPicture(const std::string& path) {
+    Picture picture = SkinPictures().Get(path);
+    if (!picture.IsDecoded()) {
+        // Only the header is read now: a file that is no picture is found while the skin
+        // is read, not when it is first drawn.
+        QImageReader reader(QString::fromStdString(path));
+        reader.setDecideFormatFromContent(true);
+        if (!reader.canRead()) {
+            throw Error("cannot open image \"" + path +
+                        "\": " + reader.errorString().toStdString());
+        }
+    }
+    return picture;
+}
+
 QImage IniFile::LoadImageByContent(const std::string& path) {
-    static ImageCache cache(DecodeImageFile);
-    return cache.Load(path);
+    return SkinPictures().Load(path);
 }
 
 IniFile::IniFile(int dbcs, IniDocument document, std::string locale, ImageLoader loader)
@@ -171,11 +191,11 @@ std::string IniFile::BaseDir(const std::string& section) const {
     return document_.Get(section, "BASE_DIR");
 }
 
-QImage IniFile::FindPlainImage(const std::string& section, const std::string& name) const {
+Picture IniFile::FindPlainImage(const std::string& section, const std::string& name) const {
     return loader_(NormalizePath(BaseDir(section) + name + ".qmon"));
 }
 
-QImage IniFile::FindImage(const std::string& section, const std::string& name) const {
+Picture IniFile::FindImage(const std::string& section, const std::string& name) const {
     const std::string base = BaseDir(section);
     if (!locale_.empty()) {
         try {
@@ -187,8 +207,8 @@ QImage IniFile::FindImage(const std::string& section, const std::string& name) c
     return loader_(NormalizePath(base + name + ".qmon"));
 }
 
-std::vector<QImage> IniFile::get_image(const std::string& section, const std::string& key) const {
-    std::vector<QImage> images;
+std::vector<Picture> IniFile::get_image(const std::string& section, const std::string& key) const {
+    std::vector<Picture> images;
     for (const std::string& name : SplitNames(Get(section, key))) {
         images.push_back(FindImage(section, name));
     }
@@ -235,9 +255,9 @@ WidgetEntry IniFile::ParseVarList(const std::string& section, const std::string&
                     break;
                 case PropertyKind::Image:
                     if (item == "None") {
-                        items.emplace_back(std::optional<QImage>());
+                        items.emplace_back(std::optional<Picture>());
                     } else {
-                        items.emplace_back(std::optional<QImage>(FindImage(section, item)));
+                        items.emplace_back(std::optional<Picture>(FindImage(section, item)));
                     }
                     break;
                 case PropertyKind::BitmapFont:

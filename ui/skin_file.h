@@ -4,6 +4,7 @@
 
 #include "ui/entry_grammar.h"
 #include "ui/ini_document.h"
+#include "ui/picture.h"
 #include "ui/value.h"
 
 #include <QImage>
@@ -30,7 +31,7 @@ struct FontRecord {
 
 // One converted item: text, whole number, coordinate pair, image (absent for "None"),
 // or font record.
-using PropertyItem = std::variant<std::string, int, Point, std::optional<QImage>, FontRecord>;
+using PropertyItem = std::variant<std::string, int, Point, std::optional<Picture>, FontRecord>;
 
 // A widget's entry, converted. Accessors throw qmon::Error naming the entry when a property
 // is missing or holds the wrong kind of item.
@@ -48,9 +49,9 @@ public:
     Point GetPoint(const std::string& name) const;
     std::vector<Point> GetPoints(const std::string& name) const;
     std::string GetText(const std::string& name) const;
-    std::vector<std::optional<QImage>> GetImages(const std::string& name) const;
+    std::vector<std::optional<Picture>> GetImages(const std::string& name) const;
     // The first image; an error when it is absent ("None").
-    QImage GetImage(const std::string& name) const;
+    Picture GetImage(const std::string& name) const;
     std::vector<FontRecord> GetFonts(const std::string& name) const;
     FontRecord GetFont(const std::string& name) const;
     // A sectional series: the image prefix and its number of pictures.
@@ -66,8 +67,13 @@ private:
 
 class IniFile {
 public:
-    // Opens an image file by its content; throws qmon::Error when it cannot.
-    using ImageLoader = std::function<QImage(const std::string& path)>;
+    // Finds an image file; throws qmon::Error when there is none or it is no picture.
+    using ImageLoader = std::function<Picture(const std::string& path)>;
+    // The picture at `path`, recognised by its content; its pixels are decoded when first
+    // drawn.
+    static Picture LoadPicture(const std::string& path);
+    // The same picture decoded now and kept for the process's life: for pictures drawn
+    // afresh again and again (digits, gauge sections).
     static QImage LoadImageByContent(const std::string& path);
 
     // Reads "QMON.cfg" in the working directory with the user's locale name.
@@ -75,22 +81,22 @@ public:
     // Reads `path` (a missing file reads as empty). `dbcs` is the double-byte language flag;
     // `locale` the user's locale name used for localized images.
     IniFile(int dbcs, const std::string& path, std::string locale,
-            ImageLoader loader = LoadImageByContent);
+            ImageLoader loader = LoadPicture);
     static IniFile FromText(int dbcs, std::string_view text, std::string locale,
-                            ImageLoader loader = LoadImageByContent);
+                            ImageLoader loader = LoadPicture);
 
     const IniDocument& Document() const { return document_; }
     std::string Get(const std::string& section, const std::string& key) const;
     std::string BaseDir(const std::string& section) const;
 
     // Image lookup of a whole key: one image per comma-separated name.
-    std::vector<QImage> get_image(const std::string& section, const std::string& key) const;
+    std::vector<Picture> get_image(const std::string& section, const std::string& key) const;
     FontRecord get_font(const std::string& section, const std::string& key) const;
     // The named image: BASE_DIR + L + "/" + L + "_" + name + ".qmon" first, then
     // BASE_DIR + name + ".qmon".
-    QImage FindImage(const std::string& section, const std::string& name) const;
+    Picture FindImage(const std::string& section, const std::string& name) const;
     // BASE_DIR + name + ".qmon", without the localized form.
-    QImage FindPlainImage(const std::string& section, const std::string& name) const;
+    Picture FindPlainImage(const std::string& section, const std::string& name) const;
     // The entry grammar applied to a widget's key.
     WidgetEntry ParseVarList(const std::string& section, const std::string& key) const;
 

@@ -48,14 +48,14 @@ int SliderGauge::CurrentLength() {
     if (!gaugeBar_ || !range_) {
         return 0;
     }
-    return BarLength(gaugeValue_, gaugeBar_->width());
+    return BarLength(gaugeValue_, gaugeBar_->Image().width());
 }
 
 Point SliderGauge::KnobPosition(int length) const {
     std::lock_guard lock(fieldMutex_);
     const auto& images = imgSelect_ == "alt" ? altButtonImg_ : buttonImg_;
-    const int knobHeight = !images.empty() && images.front() ? images.front()->height() : 0;
-    const int barHeight = gaugeBar_ ? gaugeBar_->height() : 0;
+    const int knobHeight = !images.empty() && images.front() ? images.front()->Image().height() : 0;
+    const int barHeight = gaugeBar_ ? gaugeBar_->Image().height() : 0;
     const Point bar = barPos_.value_or(anchor_);
     return {bar.x + length, bar.y + barHeight - knobHeight / 2};
 }
@@ -128,7 +128,7 @@ void SliderGauge::UpdButtonPos(CanvasEvent* event) {
             }
             low = range_->x;
             high = range_->y;
-            width = gaugeBar_->width();
+            width = gaugeBar_->Image().width();
             bar = *barPos_;
         }
         const Point knob = knob_->GetAnchor();

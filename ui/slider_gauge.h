@@ -12,8 +12,8 @@ namespace qmon::ui {
 
 struct SliderParams {
     GaugeParams gauge;
-    std::vector<std::optional<QImage>> buttonImg;
-    std::vector<std::optional<QImage>> altButtonImg;
+    std::vector<std::optional<Picture>> buttonImg;
+    std::vector<std::optional<Picture>> altButtonImg;
 };
 
 class SliderGauge : public Gauge {
@@ -40,8 +40,8 @@ private:
     Point KnobPosition(int length) const;
     int CurrentLength();
 
-    std::vector<std::optional<QImage>> buttonImg_;
-    std::vector<std::optional<QImage>> altButtonImg_;
+    std::vector<std::optional<Picture>> buttonImg_;
+    std::vector<std::optional<Picture>> altButtonImg_;
     std::string knobSelect_;
     std::unique_ptr<Button> knob_;
 };

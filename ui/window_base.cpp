@@ -16,12 +16,14 @@ WindowBase::WindowBase(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent,
 
 WindowBase::~WindowBase() = default;
 
-void WindowBase::Initialize(const QImage& image, ThreadManager* thread) {
+void WindowBase::Initialize(const Picture& image, ThreadManager* thread) {
     thread_ = thread;
     SetupBackground(image);
 }
 
-void WindowBase::SetupBackground(const QImage& image) {
+void WindowBase::SetupBackground(const Picture& picture) {
+    background_ = picture;
+    const QImage image = picture.Image();
     width_ = image.width();
     height_ = image.height();
     setFixedSize(width_, height_); // not resizable
@@ -139,11 +141,11 @@ void WindowBase::changeEvent(QEvent* event) {
 // The drawer is its own top-level window rather than a transient of the main window:
 // window managers keep transient windows above their parent, and the drawers must lie
 // below it. It never takes the focus.
-TrayWindow::TrayWindow(WindowBase* master, const QImage& image, ThreadManager* thread)
+TrayWindow::TrayWindow(WindowBase* master, const Picture& image, ThreadManager* thread)
     : WindowBase(nullptr, Qt::Window | Qt::WindowDoesNotAcceptFocus), master_(master) {
     Initialize(image, thread);
-    maxwidth = image.width();
-    maxheight = image.height();
+    maxwidth = Width();
+    maxheight = Height();
 }
 
 void TrayWindow::OpenDrawer() {

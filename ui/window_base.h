@@ -7,7 +7,7 @@
 #include "ui/page_manager.h"
 #include "ui/value.h"
 
-#include <QImage>
+#include "ui/picture.h"
 #include <QWidget>
 
 #include <functional>
@@ -24,8 +24,10 @@ public:
     explicit WindowBase(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::Window);
     ~WindowBase() override;
 
-    void Initialize(const QImage& image, ThreadManager* thread);
-    void SetupBackground(const QImage& image);
+    // The window takes the size of `image` and keeps it, so that the pages that show the
+    // same picture share its pixels.
+    void Initialize(const Picture& image, ThreadManager* thread);
+    void SetupBackground(const Picture& image);
     // Places the window at `coord` (when given and different) with its fixed size.
     virtual void DrawMe(std::optional<Point> coord = std::nullopt);
     virtual void MappedDraw();
@@ -68,6 +70,7 @@ protected:
 
 private:
     std::unique_ptr<Canvas> canvas_;
+    std::optional<Picture> background_;
     ThreadManager* thread_ = nullptr;
     int width_ = 0;
     int height_ = 0;
@@ -78,7 +81,7 @@ private:
 // its path, one position every 25 ms.
 class TrayWindow : public WindowBase {
 public:
-    TrayWindow(WindowBase* master, const QImage& image, ThreadManager* thread);
+    TrayWindow(WindowBase* master, const Picture& image, ThreadManager* thread);
 
     void OpenDrawer();
     void CloseDrawer();

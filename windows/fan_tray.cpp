@@ -15,7 +15,7 @@ namespace qmon::windows {
 
 namespace {
 
-QImage Background(const ui::IniFile& config) {
+ui::Picture Background(const ui::IniFile& config) {
     return config.get_image(FanTray::kSection, "BKGD_IMG").front();
 }
 

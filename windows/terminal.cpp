@@ -77,7 +77,7 @@ constexpr ReportButton kReportButtons[] = {
 constexpr const char* kReachableReports[] = {"PROCESSOR_BUTTON", "MEMORY_BUTTON", "PLENMOOR_BUTTON",
                                              "SYSTEM_BUTTON", "BIOS_BUTTON"};
 
-QImage TerminalImage(const ui::IniFile& config, const char* key) {
+ui::Picture TerminalImage(const ui::IniFile& config, const char* key) {
     return config.get_image(Terminal::kSection, key).front();
 }
 
@@ -143,20 +143,15 @@ Terminal::~Terminal() {
 }
 
 void Terminal::MakePages() {
-    const QImage screen = TerminalImage(config_, "SCREEN_IMG");
-    const QImage subtab = TerminalImage(config_, "SUBTAB_BKGD");
-    const auto make = [this](const std::string& tag, const QImage& image, ui::Point at) {
+    const ui::Picture screen = TerminalImage(config_, "SCREEN_IMG");
+    const ui::Picture subtab = TerminalImage(config_, "SUBTAB_BKGD");
+    const auto make = [this](const std::string& tag, const ui::Picture& image, ui::Point at) {
         pages_[tag] = std::make_unique<ui::Page>(canvas(), image);
         pagePositions_[tag] = at;
     };
     make(kPage, TerminalImage(config_, "BKGD_IMG"), {0, 0});
-    std::map<std::string, QImage> images; // each picture read once, shared by its pages
     for (const FixedPage& page : kFixedPages) {
-        auto [image, added] = images.try_emplace(page.image);
-        if (added) {
-            image->second = TerminalImage(config_, page.image);
-        }
-        make(page.tag, image->second, page.at);
+        make(page.tag, TerminalImage(config_, page.image), page.at);
     }
     for (const ReportButton& report : kReportButtons) {
         make(report.page, screen, kScreenPos);
@@ -386,7 +381,7 @@ ReportScroller* Terminal::reportScroller(const std::string& page) const {
 }
 
 QRect Terminal::ScreenArea() const {
-    const QImage screen = TerminalImage(config_, "SCREEN_IMG");
+    const QSize screen = TerminalImage(config_, "SCREEN_IMG").Size();
     return {kScreenPos.x, kScreenPos.y, screen.width(), screen.height()};
 }
 

@@ -103,7 +103,7 @@ TEST_F(HostBoardTest, TheMemoryGaugeShowsTheMachinesMemory) {
     EXPECT_EQ(memory->State().value.Real(), used);
 
     const ui::IniFile skin(0, "QMON.cfg", "en_US");
-    const QImage bar = skin.get_image("Monitor", "STATUS_GAUGE_BAR").front();
+    const QImage bar = skin.get_image("Monitor", "STATUS_GAUGE_BAR").front().Image();
     const ui::WidgetEntry entry = skin.ParseVarList("Monitor", "MEM_USAGE_GAUGE");
     const int barY = entry.GetPoint("anchor").y + entry.GetPoint("barPos").y;
     ui::Canvas& canvas = *a.monitor()->canvas();

@@ -108,11 +108,11 @@ TEST_F(SkinReader, SectionPicturesAndFontsRead) {
         const ui::IniFile reader(dbcs, QMON_SKIN_CFG, "de_DE");
         for (const auto& s : Sections()) {
             for (const auto& key : s.image_keys) {
-                std::vector<QImage> images;
+                std::vector<ui::Picture> images;
                 ASSERT_NO_THROW(images = reader.get_image(s.section, key))
                     << s.section << ": " << key;
                 ASSERT_EQ(images.size(), 1u);
-                EXPECT_FALSE(images[0].isNull());
+                EXPECT_FALSE(images[0].Image().isNull());
             }
         }
         EXPECT_EQ(reader.get_image("Monitor", "TEMP_GAUGE_BAR").size(), 2u);
@@ -144,14 +144,15 @@ TEST_F(SkinReader, GermanLocaleFindsTheLocalizedPictures) {
     const ui::IniFile english(0, QMON_SKIN_CFG, "en_US");
     const ui::IniFile german(0, QMON_SKIN_CFG, "de_DE");
     for (const std::string name : {"cap_temp", "tray_bg", "tab_tune_4", "greyed_zone"}) {
-        const QImage en = english.FindImage("Monitor", name);
-        const QImage de = german.FindImage("Monitor", name);
+        const QImage en = english.FindImage("Monitor", name).Image();
+        const QImage de = german.FindImage("Monitor", name).Image();
         EXPECT_EQ(en.size(), de.size()) << name;
         EXPECT_NE(Pixels(en), Pixels(de)) << name << " looks the same in German";
         EXPECT_EQ(Pixels(de), Pixels(*GermanImage("Monitor", name))) << name;
     }
     // A picture without a German form falls back to the plain one.
-    EXPECT_EQ(Pixels(german.FindImage("Monitor", "logo")), Pixels(PlainImage("Monitor", "logo")));
+    EXPECT_EQ(Pixels(german.FindImage("Monitor", "logo").Image()),
+              Pixels(PlainImage("Monitor", "logo")));
 }
 
 } // namespace

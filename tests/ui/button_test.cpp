@@ -27,8 +27,8 @@ QImage StateImage(int state) {
     return image;
 }
 
-std::vector<std::optional<QImage>> NineImages() {
-    std::vector<std::optional<QImage>> images;
+std::vector<std::optional<Picture>> NineImages() {
+    std::vector<std::optional<Picture>> images;
     for (int i = 0; i < kButtonStates; ++i) {
         images.emplace_back(StateImage(i));
     }
@@ -40,7 +40,7 @@ protected:
     void SetUp() override { canvas.Widget()->show(); }
 
     std::unique_ptr<Button> Make(Transition transition,
-                                 std::vector<std::optional<QImage>> images = NineImages(),
+                                 std::vector<std::optional<Picture>> images = NineImages(),
                                  std::string tag = "btn", Point anchor = {40, 40}) {
         ButtonParams params;
         params.tag = std::move(tag);

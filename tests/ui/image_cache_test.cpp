@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QSize>
 
 #include <string>
 
@@ -110,6 +111,49 @@ TEST_F(ImageCacheTest, PicturesWithTheSamePixelsAreKeptOnce) {
     EXPECT_NE(cache.Load(other).constBits(), first.constBits());
     EXPECT_EQ(decodes, 3);
     EXPECT_EQ(cache.Size(), 3u);
+}
+
+TEST_F(ImageCacheTest, AHandleIsDecodedWhenFirstDrawnOnceForEveryHandleOfItsFile) {
+    platform::WriteFileAtomically(path, PngBytes(3, Qt::red));
+    const Picture first = cache.Get(path);
+    const Picture second = cache.Get(path);
+    // The size comes from the file's header; nothing is decoded before a handle is drawn.
+    EXPECT_EQ(first.Size(), QSize(3, 2));
+    EXPECT_FALSE(second.IsDecoded());
+    EXPECT_EQ(decodes, 0);
+    const QImage drawn = first.Image();
+    EXPECT_TRUE(second.IsDecoded());
+    EXPECT_EQ(second.Image().constBits(), drawn.constBits());
+    EXPECT_EQ(second.Image().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(decodes, 1);
+    EXPECT_THROW(cache.Get(dir + "/missing.qmon"), Error);
+}
+
+TEST_F(ImageCacheTest, APictureNoHandleHoldsIsLetGoAndDecodedAfreshWhenAskedFor) {
+    platform::WriteFileAtomically(path, PngBytes(3, Qt::red));
+    {
+        const Picture held = cache.Get(path);
+        held.Image();
+        EXPECT_EQ(cache.Size(), 1u);
+    }
+    EXPECT_EQ(cache.Size(), 0u);
+    EXPECT_FALSE(cache.Get(path).IsDecoded());
+    EXPECT_EQ(cache.Get(path).Image().width(), 3);
+    EXPECT_EQ(decodes, 2);
+    // What Load hands out stays with the cache.
+    cache.Load(path);
+    EXPECT_TRUE(cache.Get(path).IsDecoded());
+    EXPECT_EQ(decodes, 3);
+}
+
+TEST_F(ImageCacheTest, AFileThatIsNoPictureFailsWhenDrawnAndAgainNextTime) {
+    platform::WriteFileAtomically(path, "not a picture");
+    const Picture picture = cache.Get(path);
+    EXPECT_TRUE(picture.Size().isEmpty());
+    EXPECT_THROW(picture.Image(), Error);
+    EXPECT_THROW(picture.Image(), Error);
+    EXPECT_FALSE(picture.IsDecoded());
+    EXPECT_EQ(decodes, 2);
 }
 
 TEST(ImageCacheCapacity, AFullCacheStartsOverInsteadOfGrowing) {

@@ -115,13 +115,15 @@ TEST_F(SkinFileTest, ImagesAreFoundLocaleFirst) {
     WidgetEntry entry = skin.ParseVarList("S", "B");
     const auto images = entry.GetImages("img");
     ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(images[0]->width(), 3);
-    EXPECT_EQ(images[1]->width(), 5); // the localized picture wins
+    // Read from the skin, not decoded until drawn.
+    EXPECT_FALSE(images[0]->IsDecoded());
+    EXPECT_EQ(images[0]->Image().width(), 3);
+    EXPECT_EQ(images[1]->Image().width(), 5); // the localized picture wins
     EXPECT_FALSE(entry.GetImages("altImg")[0].has_value());
     const auto whole = skin.get_image("S", "BAR");
     ASSERT_EQ(whole.size(), 2u);
-    EXPECT_EQ(whole[0].width(), 6);
-    EXPECT_EQ(skin.FindPlainImage("S", "both").width(), 4);
+    EXPECT_EQ(whole[0].Image().width(), 6);
+    EXPECT_EQ(skin.FindPlainImage("S", "both").Image().width(), 4);
 }
 
 TEST_F(SkinFileTest, MissingOrUnreadableImageIsAnError) {
@@ -138,7 +140,7 @@ TEST_F(SkinFileTest, MissingOrUnreadableImageIsAnError) {
 TEST_F(SkinFileTest, ImagesAreOpenedByContent) {
     const QString path = dir.filePath("jpeg.qmon");
     ASSERT_TRUE(testing::SolidImage(7, 2, Qt::blue).save(path, "BMP"));
-    EXPECT_EQ(Skin("").FindImage("S", "jpeg").width(), 7);
+    EXPECT_EQ(Skin("").FindImage("S", "jpeg").Image().width(), 7);
 }
 
 struct FontCase {
@@ -196,7 +198,7 @@ TEST_F(SkinFileTest, ReadsQmonCfgFromTheWorkingDirectoryWithTheUserLocale) {
     } else {
         unsetenv("LC_ALL");
     }
-    EXPECT_EQ(skin.get_image("Monitor", "LOGO").front().width(), 9);
+    EXPECT_EQ(skin.get_image("Monitor", "LOGO").front().Image().width(), 9);
 }
 
 TEST_F(SkinFileTest, MissingFileReadsAsEmpty) {

@@ -116,7 +116,7 @@ TEST_F(MonitorTest, FahrenheitChangesTheZoneRangeAndBack) {
     Application& a = StartOk();
     windows::Monitor& monitor = *a.monitor();
     const ui::IniFile skin(0, "QMON.cfg", "en_US");
-    const QImage bar = skin.get_image("Monitor", "TEMP_GAUGE_BAR").front();
+    const QImage bar = skin.get_image("Monitor", "TEMP_GAUGE_BAR").front().Image();
     const ui::WidgetEntry entry = skin.ParseVarList("Monitor", "ZONE_A_TEMP");
     const int barY = entry.GetPoint("anchor").y + entry.GetPoint("barPos").y;
     ui::Gauge& zone = *monitor.zoneAGauge();
@@ -171,7 +171,7 @@ TEST_F(MonitorTest, TheOffsetProcessorGaugeDrawsItsWholeBar) {
     ui::Gauge& cpu = *monitor.cpuGauge();
     ASSERT_TRUE(WaitFor([&] { return cpu.State().minWarn.has_value(); }, 3000));
     const ui::IniFile skin(0, "QMON.cfg", "en_US");
-    const QImage bar = skin.get_image("Monitor", "TEMP_GAUGE_BAR").front();
+    const QImage bar = skin.get_image("Monitor", "TEMP_GAUGE_BAR").front().Image();
     const ui::WidgetEntry entry = skin.ParseVarList("Monitor", "CPU_ZONE_TEMP_TCC");
     const int barY = entry.GetPoint("anchor").y + entry.GetPoint("barPos").y;
     // The shown number is the offset (at or below 0); the bar shows it shifted by 100.
