@@ -15,6 +15,7 @@
 #include "windows/terminal_tuning.h"
 
 #include <array>
+#include <utility>
 
 namespace qmon::windows {
 
@@ -134,7 +135,7 @@ Terminal::Terminal(ui::WindowBase* mainWindow, ThreadManager* thread, const ui::
     });
 
     // 12. The pages are drawn when the drawer first opens (RenderPagesOnce); until then the
-    // closed drawer shows only the pages of its current path.
+    // closed drawer draws only its frame.
     tuning_->ApplyNow(); // 13
 }
 
@@ -391,8 +392,20 @@ ui::Button* Terminal::reportButton(const std::string& key) const {
 }
 
 void Terminal::RenderContent(const std::string& tag) {
-    pageMgr_->RenderPage(tag);
     page_ = tag;
+    if (!pagesRendered_) {
+        // Under the main window only the closed drawer's frame can be seen: the pages
+        // below it are drawn when the drawer first opens.
+        std::erase(pagesAskedFor_, tag);
+        pagesAskedFor_.push_back(tag);
+        ui::Page& frame = PageOf(kPage);
+        const ui::Point at = pagePositions_.at(kPage);
+        frame.RaisePage();
+        frame.UpdateObjects();
+        frame.RenderObject(at.x, at.y);
+        return;
+    }
+    pageMgr_->RenderPage(tag);
 }
 
 void Terminal::RenderPagesOnce() {
@@ -400,6 +413,25 @@ void Terminal::RenderPagesOnce() {
         return;
     }
     pagesRendered_ = true;
+    // The pages asked for while the drawer was closed become the shown ones among their
+    // siblings, as they would have been had they been drawn then.
+    for (const std::string& tag : std::exchange(pagesAskedFor_, {})) {
+        pageMgr_->RenderPage(tag);
+    }
+    if (context_.engine.traits().firmwareSetup) {
+        // A fan mode switched meanwhile swaps the zone page shown for the one of that mode.
+        const auto shown = [this](const char* tag) { return pageMgr_->IsRendered(tag) != 0; };
+        const bool cpuManual = cooling_->cpuManualMode() != 0;
+        const bool systemManual = cooling_->systemManualMode() != 0;
+        if (shown(cpuManual ? "CpuZoneTab" : "CpuZoneTabManual")) {
+            cooling_->CpuZoneRender();
+        }
+        if (shown(systemManual ? "ZoneATab" : "ZoneATabManual")) {
+            cooling_->ZoneARender();
+        } else if (shown(systemManual ? "ZoneBTab" : "ZoneBTabManual")) {
+            cooling_->ZoneBRender();
+        }
+    }
     pageMgr_->InitPages();
 }
 

@@ -129,6 +129,9 @@ private:
     std::string page_;
     bool openDrawer_ = false;
     bool pagesRendered_ = false;
+    // The pages shown while the drawer had never opened, in the order they were asked for:
+    // they are made the shown ones when the pages are first drawn.
+    std::vector<std::string> pagesAskedFor_;
     // While CollectErrors runs: where Guard puts the errors.
     mutable std::vector<std::string>* collected_ = nullptr;
 

@@ -47,16 +47,21 @@ TEST_P(TerminalStartTest, StartsClosedOnTheCoolingScreenWithNoTabHighlighted) {
         EXPECT_EQ(tab->currentstate(), ui::ButtonState::normal) << key;
     }
     EXPECT_EQ(terminal.terminalButton()->currentstate(), ui::ButtonState::normal);
-    EXPECT_EQ(Shown(terminal),
-              (std::vector<std::string>{"TerminalTray", "TuneTab", "Automatic", c.firstZonePage}));
+    // Under the main window only the frame can be seen; the pages below it are not drawn
+    // until the drawer opens.
+    EXPECT_TRUE(ItemWithTag(*terminal.canvas(), "TERM_OPEN_BTN_event").has_value());
+    EXPECT_FALSE(ItemWithTag(*terminal.canvas(), "COOLING_TAB_event").has_value());
+    GrabForPeople(terminal, std::string("terminal-closed-") + c.profile);
 
     // Zone B pages exist exactly where the chipset has zone B.
     const std::vector<std::string> tags = terminal.PageTags();
     for (const char* tag : {"ZoneBTab", "ZoneBTabManual"}) {
         EXPECT_EQ(std::count(tags.begin(), tags.end(), tag), c.zoneB ? 1 : 0) << tag;
     }
+    ASSERT_TRUE(OpenTheTerminal(terminal));
+    EXPECT_EQ(Shown(terminal),
+              (std::vector<std::string>{"TerminalTray", "TuneTab", "Automatic", c.firstZonePage}));
     EXPECT_EQ(ItemWithTag(*terminal.canvas(), "ZONE_B_TAB_event").has_value(), c.zoneB);
-    GrabForPeople(terminal, std::string("terminal-closed-") + c.profile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, TerminalStartTest,
