@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <exception>
 
@@ -105,25 +106,29 @@ struct Startup {
             AppendErrorLog(logged);
             a.services_.dialogs->ShowError(kTitle, shown);
         });
-        a.terminal_ =
-            std::make_unique<windows::Terminal>(&monitor, a.threads_.get(), *a.config_,
-                                                *a.objectMgr_, a.engine(), a.models_, a.services_);
-        a.windowMgr_->RegisterSlaveWindow(a.terminal_.get());
+        // The terminal is closed at start: only its tab strip shows. It is built once the main
+        // window is up (Render), or at once when asked for before that.
+        a.makeTerminal_ = [&a] {
+            return std::make_unique<windows::Terminal>(a.monitor_.get(), a.threads_.get(),
+                                                       *a.config_, *a.objectMgr_, a.engine(),
+                                                       a.models_, a.services_);
+        };
     }
 
     void Render() {
         Application& a = *app;
         a.monitor_->RenderContent(windows::Monitor::kPage);
         a.fanTray_->RenderContent(windows::FanTray::kPage);
-        a.terminal_->RenderContent(windows::Terminal::kPage);
         a.monitor_->show();
         a.fanTray_->show();
-        a.terminal_->show();
         a.monitor_->raise();
         a.monitor_->activateWindow();
         // Its picture is not needed again.
         a.splash_->hide();
         a.splash_.reset();
+        // The terminal follows from the event loop, after the windows above are mapped. Its
+        // timer goes with the main window should the program end first.
+        QTimer::singleShot(0, a.monitor_.get(), [&a] { a.terminal(); });
     }
 
     StartupResult Run() {
@@ -197,6 +202,32 @@ Application::~Application() {
     threads_.reset();
     models_ = {}; // the models stand on the engine
     engine_.reset();
+}
+
+windows::Terminal* Application::terminal() {
+    if (!terminal_ && makeTerminal_) {
+        BuildTerminal();
+    }
+    return terminal_.get();
+}
+
+void Application::BuildTerminal() {
+    const auto make = std::move(makeTerminal_);
+    makeTerminal_ = nullptr;
+    try {
+        std::unique_ptr<windows::Terminal> built = make();
+        built->RenderContent(windows::Terminal::kPage);
+        // Registered only once it is complete: the window group never holds a terminal that
+        // failed. Mapped, it is stacked under the main window and the main window keeps the
+        // focus (the window group's map rule).
+        windowMgr_->RegisterSlaveWindow(built.get());
+        terminal_ = std::move(built);
+        terminal_->show();
+    } catch (const std::exception& error) {
+        AppendErrorLog(error.what());
+        services_.dialogs->ShowError(kTitle, _(kStageInterfaceMessage));
+        services_.exitProcess(0);
+    }
 }
 
 void Application::StopWorkers() {

@@ -2,8 +2,10 @@
 // The program's start-up on the GUI: locale, error log, exit hook, install directory,
 // message catalog, single instance, then the construction stage (main window, splash,
 // engine, worker pool, window group, skin, widgets), the interface stage (main window, fan
-// tray, terminal) and the render stage. A failure in a stage shows its error box, logs the
-// error and ends the program with status 0.
+// tray) and the render stage, which shows them. The terminal, closed at start, is built from
+// the event loop once the main window is up, or at once when something asks for it first. A
+// failure in a stage (the terminal's building included) shows its error box, logs the error
+// and ends the program with status 0.
 
 #include "app/engine_setup.h"
 #include "app/splash_screen.h"
@@ -62,7 +64,9 @@ public:
 
     windows::Monitor* monitor() const { return monitor_.get(); }
     windows::FanTray* fanTray() const { return fanTray_.get(); }
-    windows::Terminal* terminal() const { return terminal_.get(); }
+    // Builds the terminal first when it is not built yet; null when its building failed (the
+    // program is then ending).
+    windows::Terminal* terminal();
     engine::QMONEngine& engine() const { return *engine_; }
     const tuning::Models& models() const { return models_; }
     ThreadManager& threads() const { return *threads_; }
@@ -75,6 +79,10 @@ public:
 
 private:
     friend struct Startup;
+    // Builds, renders and shows the terminal; on failure shows the interface stage's box, logs
+    // the error and ends the program.
+    void BuildTerminal();
+
     windows::WindowServices services_;
     std::unique_ptr<windows::Monitor> monitor_;
     std::unique_ptr<SplashScreen> splash_;
@@ -86,6 +94,8 @@ private:
     std::unique_ptr<ui::OManager> objectMgr_;
     std::unique_ptr<windows::FanTray> fanTray_;
     std::unique_ptr<windows::Terminal> terminal_;
+    // What the terminal is built with; cleared once it was tried.
+    std::function<std::unique_ptr<windows::Terminal>()> makeTerminal_;
 };
 
 struct StartupResult {

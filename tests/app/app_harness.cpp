@@ -109,7 +109,7 @@ void AppHarness::MakeEditedBoard(const std::vector<std::pair<std::string, std::s
     MakeBoard(path);
 }
 
-StartupResult AppHarness::Start(int instances) {
+StartupResult AppHarness::Start(int instances, bool runEvents) {
     if (!board::BoardExists(boardDir_)) {
         MakeBoard();
     }
@@ -149,11 +149,14 @@ StartupResult AppHarness::Start(int instances) {
         // The process would end here; its exit hook writes the last line.
         GracefulExit();
     }
+    if (result.app && runEvents) {
+        QCoreApplication::processEvents();
+    }
     return result;
 }
 
-Application& AppHarness::StartOk() {
-    StartupResult result = Start();
+Application& AppHarness::StartOk(bool runEvents) {
+    StartupResult result = Start(1, runEvents);
     if (!result.app) {
         std::string shown;
         for (const auto& box : dialogs.History()) {

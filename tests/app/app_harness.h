@@ -37,10 +37,12 @@ protected:
     void SpeakGerman();
     // Makes the board from the default profile with each (from, to) edit applied to its text.
     void MakeEditedBoard(const std::vector<std::pair<std::string, std::string>>& edits);
-    // Runs the start-up; `instances` is how many "qmon" processes the process list shows.
-    StartupResult Start(int instances = 1);
+    // Runs the start-up, then the events it left for the event loop (the terminal is built
+    // there), as the program does; `instances` is how many "qmon" processes the process list
+    // shows. `runEvents` false stops right after start-up.
+    StartupResult Start(int instances = 1, bool runEvents = true);
     // Start() that must get through.
-    Application& StartOk();
+    Application& StartOk(bool runEvents = true);
 
     // The error log's lines.
     std::vector<std::string> LogLines() const;

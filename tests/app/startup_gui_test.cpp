@@ -36,6 +36,22 @@ TEST_F(StartupTest, ACleanStartAndExitLeaveTwoLogLines) {
     EXPECT_EQ(LogLines(), (std::vector<std::string>{kStartLine, kExitLine}));
 }
 
+// The terminal is built after the main window shows, or at once when asked for before the
+// event loop got to it; either way once, shown with its tab strip under the main window.
+TEST_F(StartupTest, TheTerminalIsBuiltOnceWhetherAskedForFirstOrNot) {
+    Application& a = StartOk(false);
+    EXPECT_TRUE(a.monitor()->isVisible());
+    windows::Terminal* terminal = a.terminal();
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_TRUE(terminal->isVisible());
+    const std::size_t widgets = a.objectManager().Objects(windows::Terminal::kSection).size();
+    EXPECT_GT(widgets, 0u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(a.terminal(), terminal);
+    EXPECT_EQ(a.objectManager().Objects(windows::Terminal::kSection).size(), widgets);
+    EXPECT_TRUE(dialogs.History().empty());
+}
+
 TEST_F(StartupTest, ASecondInstanceWarnsAndEndsWithoutTouchingTheRunningOnesLog) {
     const std::string running = "QMON application started...\nError Updating:  FSB_GAUGE\n";
     platform::WriteFileAtomically(workDir() + "/error.out", running);

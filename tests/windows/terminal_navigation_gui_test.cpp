@@ -115,18 +115,28 @@ TEST_F(TerminalNavigationTest, CloseAndReopenShowTheSamePageAndTab) {
 
 // The fan tray switches the processor fan to manual before the terminal was ever opened:
 // the terminal opens on the manual zone page.
-TEST_F(TerminalNavigationTest, AFanModeSwitchedBeforeTheFirstOpenIsTheZonePageShown) {
-    Application& a = StartOk();
-    windows::Terminal& terminal = *a.terminal();
+// The terminal is built by the event loop once the main window shows, or at once when it is
+// asked for before that (false: the switch comes before the terminal exists).
+class TerminalNavigationBuiltTest : public AppHarness,
+                                    public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TerminalNavigationBuiltTest, AFanModeSwitchedBeforeTheFirstOpenIsTheZonePageShown) {
+    Application& a = StartOk(GetParam());
     ClickTag(*a.fanTray()->canvas(), "MANUAL_BUTTON");
     {
         board::Session session(boardDir(), false);
         ASSERT_NE(session.state().fans[0].manual, 0);
     }
+    windows::Terminal& terminal = *a.terminal();
     ASSERT_TRUE(OpenTheTerminal(terminal));
     EXPECT_EQ(Shown(terminal), (std::vector<std::string>{"TerminalTray", "TuneTab", "Automatic",
                                                          "CpuZoneTabManual"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Start, TerminalNavigationBuiltTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "AtStart" : "OnDemand";
+                         });
 
 TEST_F(TerminalNavigationTest, TheTerminalButtonOpensOnTune) {
     Application& a = StartOk();

@@ -185,10 +185,14 @@ TEST_F(TerminalPresetsTest, ToolTipsOffAtStartStayOffAndTheSwitchTurnsThemOn) {
     EXPECT_EQ(registry().GetDword(platform::kAppKey, "TOOLTIPSFLAG"), 0u);
 }
 
+// The terminal is built once the main window shows: its failure ends the program there, with
+// the interface stage's box.
 TEST_F(TerminalPresetsTest, WithoutTheToolTipsValueTheInterfaceCannotBeBuilt) {
     registry().DeleteValue(platform::kAppKey, "TOOLTIPSFLAG");
     const StartupResult result = Start();
-    EXPECT_FALSE(result.app);
+    ASSERT_TRUE(result.app);
+    EXPECT_EQ(result.app->terminal(), nullptr);
+    EXPECT_EQ(exits, std::vector<int>{0});
     ASSERT_FALSE(dialogs.History().empty());
     EXPECT_EQ(dialogs.History().back().text,
               "An unexpected error occurred while initializing the interface.");
@@ -263,9 +267,13 @@ bool Reachable(ui::CBox& box) {
 }
 
 // The terminal's pages are drawn when it first opens: what a preset changed before that is
-// what they show.
-TEST_F(TerminalPresetsTest, APresetLoadedBeforeTheTerminalFirstOpensIsWhatItsPagesShow) {
-    Application& a = StartOk();
+// what they show. The terminal itself is built by the event loop once the main window shows,
+// or at once when it is asked for before that (false: the preset comes before the terminal
+// exists).
+class TerminalPresetsBuiltTest : public AppHarness, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TerminalPresetsBuiltTest, APresetLoadedBeforeTheTerminalFirstOpensIsWhatItsPagesShow) {
+    Application& a = StartOk(GetParam());
     const auto zoneOnBoard = [this] {
         board::Session session(boardDir(), false);
         return session.state().zones[1]; // zone A
@@ -285,6 +293,11 @@ TEST_F(TerminalPresetsTest, APresetLoadedBeforeTheTerminalFirstOpensIsWhatItsPag
               loaded.low + static_cast<int>(std::trunc(loaded.range)));
     EXPECT_EQ(zoneA.all->SpinBox()->value(), loaded.allOn);
 }
+
+INSTANTIATE_TEST_SUITE_P(Start, TerminalPresetsBuiltTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "AtStart" : "OnDemand";
+                         });
 
 TEST_F(TerminalPresetsTest, GreyedClockBoxesComeBackLiveWithAPresetThatTurnsBurnInOn) {
     MakeBoard("DB75220B");
