@@ -238,11 +238,14 @@ void BurnIn::MatchTheRunningClock() {
 }
 
 FrequencyTriple BurnIn::CurrentFrequencies() const {
-    FrequencyTriple current{};
-    if (clock_.GetCurrentFreq(&current[0], &current[1], &current[2]) != 0) {
-        throw Error(error_kind::kGetFrequency, "Not able to obtain the current frequency values");
-    }
-    return current;
+    return currentReading_.Get([this] {
+        FrequencyTriple current{};
+        if (clock_.GetCurrentFreq(&current[0], &current[1], &current[2]) != 0) {
+            throw Error(error_kind::kGetFrequency,
+                        "Not able to obtain the current frequency values");
+        }
+        return current;
+    });
 }
 
 void BurnIn::SetBurnInQuestions(std::uint32_t continue_value) {
@@ -472,7 +475,9 @@ int BurnIn::ApplyNow() {
 
     const std::optional<int> requested = requestedClockMode();
     if (requested.has_value() && *requested == initializedClockMode_) {
-        if (clock_.SetRealTimeFreq(chosen[0], chosen[1], chosen[2]) != 0) {
+        const std::int32_t status = clock_.SetRealTimeFreq(chosen[0], chosen[1], chosen[2]);
+        currentReading_.Forget(); // the clock may run at new frequencies now
+        if (status != 0) {
             throw Error("Set frequency error.  Not able to set frequencies");
         }
         return SUCCESS;
@@ -496,11 +501,13 @@ double BurnIn::GetCpuFrequency() {
 }
 
 FrequencyTriple BurnIn::GetBaseFrequency() const {
-    FrequencyTriple base{};
-    if (clock_.GetBaseFreq(&base[0], &base[1], &base[2]) != 0) {
-        throw Error(error_kind::kGetFrequency, "Not able to obtain the base frequency values");
-    }
-    return base;
+    return baseReading_.Get([this] {
+        FrequencyTriple base{};
+        if (clock_.GetBaseFreq(&base[0], &base[1], &base[2]) != 0) {
+            throw Error(error_kind::kGetFrequency, "Not able to obtain the base frequency values");
+        }
+        return base;
+    });
 }
 
 double BurnIn::GetMemoryFrequency() const {

@@ -16,6 +16,7 @@
 #include "engine/models.h"
 #include "engine/platform_data_records.h"
 #include "engine/uqi.h"
+#include "platform/reading_pass.h"
 
 #include <array>
 #include <atomic>
@@ -173,6 +174,10 @@ private:
     std::vector<std::string> pciOptionList_;
     ClockConfiguration clockConfiguration;
     std::array<std::string, 3> cmosClockSettings_;
+
+    // The clock's frequencies, asked once per reading pass however many gauges show them.
+    mutable platform::PassCache<FrequencyTriple> currentReading_;
+    mutable platform::PassCache<FrequencyTriple> baseReading_;
 
     mutable std::mutex mutex_; // guards the two optionals below
     std::optional<int> requestedClockMode_;

@@ -1,5 +1,7 @@
 #include "ui/page_manager.h"
 
+#include "platform/reading_pass.h"
+
 #include <exception>
 #include <iostream>
 
@@ -65,9 +67,12 @@ void PManager::InitPages() {
         std::lock_guard lock(mutex_);
         pages = pageList_;
     }
-    for (const auto& record : pages) {
-        record->page->UpdateObjects();
-        record->page->RenderObject(record->x, record->y);
+    {
+        const platform::ReadingPass pass;
+        for (const auto& record : pages) {
+            record->page->UpdateObjects();
+            record->page->RenderObject(record->x, record->y);
+        }
     }
     std::lock_guard lock(mutex_);
     windowInitialized_ = true;
@@ -132,9 +137,12 @@ void PManager::RenderPage(const std::string& tag) {
     if (!order.empty()) {
         order.front()->page->RaisePage();
     }
-    for (const auto& record : order) {
-        record->page->UpdateObjects();
-        record->page->RenderObject(record->x, record->y);
+    {
+        const platform::ReadingPass pass;
+        for (const auto& record : order) {
+            record->page->UpdateObjects();
+            record->page->RenderObject(record->x, record->y);
+        }
     }
     if (startUpdate) {
         auto control = control_;
@@ -163,13 +171,16 @@ void PManager::UpdateObjects() {
         delay = SleepUntilDue(curInterval_ + kInterval, curInterval_, false);
     }
     bool changed = false;
-    for (const auto& [page, tag] : due) {
-        try {
-            changed = page->UpdateObjects() || changed;
-        } catch (const std::exception& error) {
-            std::cout << "Error Updating:  " << tag << std::endl;
-            errorLog_("Error Updating:  " + tag + ": " + Describe(error));
-            changed = true; // what the page shows is unknown: let the draw tick look
+    {
+        const platform::ReadingPass pass; // the due pages share what they read in this tick
+        for (const auto& [page, tag] : due) {
+            try {
+                changed = page->UpdateObjects() || changed;
+            } catch (const std::exception& error) {
+                std::cout << "Error Updating:  " << tag << std::endl;
+                errorLog_("Error Updating:  " + tag + ": " + Describe(error));
+                changed = true; // what the page shows is unknown: let the draw tick look
+            }
         }
     }
     Rearm(false, delay);
@@ -300,6 +311,7 @@ void PManager::ForceObjectUpdate() {
         }
         order = renderOrder_;
     }
+    const platform::ReadingPass pass;
     for (const auto& record : order) {
         try {
             record->page->UpdateObjects();

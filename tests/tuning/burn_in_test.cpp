@@ -2,6 +2,7 @@
 #include "fake_clock.h"
 #include "fake_questions.h"
 #include "platform/error.h"
+#include "platform/reading_pass.h"
 #include "tuning/burn_in.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +331,35 @@ TEST_F(BurnInTest, FrequencyReadings) {
     }
     FakeClock::State().base_status = 1;
     EXPECT_THROW(burn_in.GetBaseFrequency(), Error);
+}
+
+// The gauges of one tick share one reading of the clock; the next tick reads it again, and
+// a frequency set within the tick is what the gauges show after it.
+TEST_F(BurnInTest, TheGaugesOfOneTickShareOneClockReading) {
+    clock.current = {266.67, 100.0, 33.333};
+    clock.mode = MODE_FREE;
+    BurnIn burn_in = Make();
+    {
+        const platform::ReadingPass tick;
+        EXPECT_DOUBLE_EQ(burn_in.GetBusFrequency(FSB_FREQUENCY), 1066.68);
+        EXPECT_EQ(burn_in.GetBaseFrequency(), clock.base);
+        FakeClock::State().current = {280.0, 101.0, 33.5};
+        FakeClock::State().base = {1, 2, 3};
+        EXPECT_DOUBLE_EQ(burn_in.GetBusFrequency(PCIE_FREQUENCY), 100.0);
+        EXPECT_DOUBLE_EQ(burn_in.GetCpuFrequency(), 266.67 * 9);
+        EXPECT_EQ(burn_in.GetBaseFrequency(), clock.base);
+    }
+    {
+        const platform::ReadingPass tick;
+        EXPECT_DOUBLE_EQ(burn_in.GetBusFrequency(PCI_FREQUENCY), 33.5);
+        EXPECT_EQ(burn_in.GetBaseFrequency(), (FrequencyTriple{1, 2, 3}));
+        burn_in.SetpcieQuestionValue("110 MHz");
+        ASSERT_EQ(burn_in.ApplyNow(), engine::SUCCESS);
+        ASSERT_EQ(FakeClock::State().applied.size(), 1u);
+        EXPECT_DOUBLE_EQ(burn_in.GetBusFrequency(PCIE_FREQUENCY),
+                         FakeClock::State().applied.back()[PCIE_FREQUENCY]);
+        EXPECT_NE(FakeClock::State().applied.back()[PCIE_FREQUENCY], 101.0);
+    }
 }
 
 TEST_F(BurnInTest, MemoryFrequencyOnKR77220WTakesTheFsbOverride) {

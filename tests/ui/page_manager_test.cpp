@@ -1,6 +1,7 @@
 #include "ui/page_manager.h"
 
 #include "platform/error.h"
+#include "platform/reading_pass.h"
 #include "ui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,48 @@ TEST_F(PManagerTest, TheUpdateChainSleepsUntilDueAndEachUpdateDrawsOnce) {
     const auto delays = host.Delays();
     EXPECT_EQ(std::vector<int>(delays.begin() + static_cast<long>(before), delays.end()),
               (std::vector<int>{500, 500, 500}));
+}
+
+// The shown pages due in one update tick read in one reading pass, so a value several
+// gauges show is read once per tick; each tick is a pass of its own.
+TEST_F(PManagerTest, ThePagesOfOneUpdateTickReadInOnePass) {
+    std::mutex mutex;
+    std::vector<std::uint64_t> passes; // as each source saw it
+    auto passOf = [&] {
+        std::lock_guard lock(mutex);
+        passes.push_back(platform::ReadingPass::Current());
+        return Value(Number(1));
+    };
+    for (const char* tag : {"main", "sub"}) {
+        pages.push_back(std::make_unique<Page>(&canvas));
+        widgets.push_back(std::make_unique<CountingWidget>());
+        pages.back()->AddObject(widgets.back().get(), passOf);
+        manager.AddPage(pages.back().get(), 0, 0, tag,
+                        tag == std::string("sub") ? std::optional<std::string>("main")
+                                                  : std::nullopt,
+                        500, 500);
+    }
+    manager.InitPages();
+    manager.RenderPage("sub");
+    pool.StopAndJoin(); // the ticks below run here, one at a time
+    auto tick = [&] {
+        {
+            std::lock_guard lock(mutex);
+            passes.clear();
+        }
+        manager.UpdateObjects();
+        std::lock_guard lock(mutex);
+        return passes;
+    };
+    const std::vector<std::uint64_t> first = tick();
+    const std::vector<std::uint64_t> second = tick();
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_NE(first[0], 0u);
+    EXPECT_EQ(first[1], first[0]);
+    EXPECT_NE(second[0], first[0]);
+    EXPECT_EQ(second[1], second[0]);
+    EXPECT_EQ(platform::ReadingPass::Current(), 0u); // closed when the tick ended
 }
 
 TEST_F(PManagerTest, ADrawChainWithNothingNewStaysAsleep) {
