@@ -66,3 +66,11 @@ typedef int32_t (*SetPollingIntervalFn)(int32_t);
 QMON_COMPONENT_EXPORT int32_t GetSensorName(int32_t type, int32_t index, char* chip,
                                             int32_t chip_size, char* label, int32_t label_size);
 typedef int32_t (*GetSensorNameFn)(int32_t, int32_t, char*, int32_t, char*, int32_t);
+
+/* Optional, looked up by name (a board may lack it): every sensor of a type read in one
+ * call, each reading as GetSensorCurrentValue gives it at that moment. Writes the readings of
+ * sensors 0, 1, ... into `values`, at most `size` of them, and returns how many sensors the
+ * type has (0 for a type without sensors). -1 for a null buffer or a negative size, and when
+ * the board cannot be read; what `values` holds is then unspecified. */
+QMON_COMPONENT_EXPORT int32_t GetSensorCurrentValues(int32_t type, double* values, int32_t size);
+typedef int32_t (*GetSensorCurrentValuesFn)(int32_t, double*, int32_t);

@@ -23,11 +23,13 @@ void RequireAllCalls(const components::SenvioApi& api) {
 
 } // namespace
 
-Sensors::Sensors(const components::SenvioApi& api, platform::DynamicLibrary library)
-    : api_(api), library_(std::move(library)) {
+Sensors::Sensors(const components::SenvioApi& api, platform::DynamicLibrary library,
+                 GetSensorCurrentValuesFn readAll)
+    : api_(api), library_(std::move(library)), readAll_(readAll) {
     RequireAllCalls(api_);
     if (!library_.IsNull()) {
         name_ = library_.Function<GetSensorNameFn>("GetSensorName");
+        readAll_ = library_.Function<GetSensorCurrentValuesFn>("GetSensorCurrentValues");
     }
 }
 
@@ -127,8 +129,30 @@ std::optional<std::int32_t> Sensors::SetSensorNominalValue(std::int32_t type, st
 }
 
 std::optional<double> Sensors::GetSensorCurrentValue(std::int32_t type, std::int32_t index) const {
-    if (!IsSensorType(type)) {
+    const components::ReadingKindInfo* kind = components::KindOfType(type);
+    if (kind == nullptr) {
         return std::nullopt;
+    }
+    if (readAll_ != nullptr && index >= 0 && platform::ReadingPass::Current() != 0) {
+        // Room for every sensor a board has of one type; more are read one by one.
+        constexpr std::int32_t kRoom = 32;
+        const auto slot = static_cast<std::size_t>(kind - components::kReadingKinds.data());
+        try {
+            const std::vector<double> readings = (*passReadings_)[slot].Get([&] {
+                std::vector<double> all(kRoom);
+                const std::int32_t count = readAll_(type, all.data(), kRoom);
+                if (count < 0) {
+                    throw Error(error_kind::kInternal, "The sensors could not be read together");
+                }
+                all.resize(static_cast<std::size_t>(std::min(count, kRoom)));
+                return all;
+            });
+            if (static_cast<std::size_t>(index) < readings.size()) {
+                return readings[static_cast<std::size_t>(index)];
+            }
+        } catch (const Error&) {
+            // Read the one sensor below, as without the call.
+        }
     }
     return api_.GetSensorCurrentValue(type, index);
 }

@@ -1,19 +1,23 @@
 #pragma once
 // The one gateway to the sensor library: names the sensor type codes, checks the type before
 // every call (an unaccepted type calls nothing and gives an absent result) and turns the
-// library's integer answers into plain values. Holds no state besides the call table, so it
-// may be used from several threads at once; the library accepts concurrent calls.
+// library's integer answers into plain values. Besides the call table it keeps only the
+// readings of the reading pass in progress, under a lock, so it may be used from several
+// threads at once; the library accepts concurrent calls.
 
 #include "components/component_apis.h"
 #include "components/reading_kinds.h"
 #include "components/senvio.h"
 #include "cooling/number.h"
 #include "platform/dynamic_library.h"
+#include "platform/reading_pass.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qmon::components {
 class DllLoader;
@@ -41,8 +45,10 @@ public:
     static constexpr int SUCCESS = 1;
 
     // Every call of `api` must be set. `library` keeps the library loaded while the object
-    // lives (empty for fakes).
-    explicit Sensors(const components::SenvioApi& api, platform::DynamicLibrary library = {});
+    // lives (empty for fakes); its optional calls are looked up by name. Fakes may give the
+    // optional GetSensorCurrentValues as `readAll`.
+    explicit Sensors(const components::SenvioApi& api, platform::DynamicLibrary library = {},
+                     GetSensorCurrentValuesFn readAll = nullptr);
 
     // Loads "Senvio" from the install directory; a library that cannot be loaded throws
     // qmon::Error("DLL_LOAD_ERROR", "Sensor DLL Module not loaded"). Registry errors and a
@@ -76,6 +82,10 @@ public:
                                                       double value,
                                                       std::int32_t commit_time = 0) const;
 
+    // Inside a reading pass (platform/reading_pass.h) and with the library's optional
+    // GetSensorCurrentValues, the first reading of a type in the pass reads every sensor of
+    // that type in one call and the pass's other readings of the type are answered from it;
+    // otherwise, and when that call fails, the one sensor is read.
     std::optional<double> GetSensorCurrentValue(std::int32_t type, std::int32_t index) const;
     std::optional<bool> ThresholdChanged(std::int32_t type, std::int32_t index,
                                          std::int32_t last_update = 0) const;
@@ -96,9 +106,16 @@ public:
     std::optional<std::string> GetSensorName(std::int32_t type, std::int32_t index) const;
 
 private:
+    // Per reading kind, every sensor of the kind as one GetSensorCurrentValues call read it.
+    using PassReadings =
+        std::array<platform::PassCache<std::vector<double>>, components::kReadingKinds.size()>;
+
     components::SenvioApi api_;
     platform::DynamicLibrary library_;
     GetSensorNameFn name_ = nullptr;
+    GetSensorCurrentValuesFn readAll_ = nullptr;
+    // Shared by copies: a pass's readings are the same whichever copy took them.
+    std::shared_ptr<PassReadings> passReadings_ = std::make_shared<PassReadings>();
 };
 
 } // namespace qmon::cooling

@@ -6,6 +6,7 @@
 #include "board/core/sensor_kinds.h"
 #include "components/reading_kinds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -101,6 +102,22 @@ double GetSensorCurrentValue(int32_t type, int32_t index) {
         "GetSensorCurrentValue", std::numeric_limits<double>::quiet_NaN(), [&](Session& s) {
             return Valid(s.profile(), type, index) ? Reading(s, type, index) : 0.0;
         });
+}
+
+int32_t GetSensorCurrentValues(int32_t type, double* values, int32_t size) {
+    if (values == nullptr || size < 0) {
+        return -1;
+    }
+    return RunCall<int32_t>("GetSensorCurrentValues", -1, [&](Session& s) {
+        // A fault injected for the one-sensor reading holds for this way of reading too.
+        const auto& faults = s.faults().calls;
+        const auto fault = faults.find("GetSensorCurrentValue");
+        const int32_t count = Count(s.profile(), type);
+        for (int32_t i = 0; i < std::min(count, size); ++i) {
+            values[i] = fault == faults.end() ? Reading(s, type, i) : fault->second;
+        }
+        return count;
+    });
 }
 
 int32_t QueueFanRedetect(void) {

@@ -176,6 +176,47 @@ TEST_F(AbiTest, EveryCallOfEveryLibraryOnEveryProfile) {
     }
 }
 
+// The optional call that reads every sensor of a type at once answers what the one-sensor
+// call answers for each of them at the same moment.
+TEST_F(AbiTest, AllSensorsOfATypeInOneCall) {
+    FreezeClock();
+    LoadedComponents c = LoadComponents();
+    const auto readAll = c.senvioLib.Function<GetSensorCurrentValuesFn>("GetSensorCurrentValues");
+    ASSERT_NE(readAll, nullptr);
+    for (const int32_t type : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(type);
+        const int32_t count = c.senvio.GetSensorCount(type);
+        std::vector<double> values(static_cast<std::size_t>(count) + 2, -1.0);
+        ASSERT_EQ(readAll(type, values.data(), static_cast<int32_t>(values.size())), count);
+        for (int32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(values[static_cast<std::size_t>(i)], c.senvio.GetSensorCurrentValue(type, i));
+        }
+        EXPECT_EQ(values[static_cast<std::size_t>(count)], -1.0) << "nothing past the sensors";
+    }
+    // A buffer too small takes what fits and learns the count; bad arguments are refused.
+    double first[2] = {-1.0, -1.0};
+    ASSERT_GT(c.senvio.GetSensorCount(0), 1);
+    EXPECT_EQ(readAll(0, first, 1), c.senvio.GetSensorCount(0));
+    EXPECT_EQ(first[0], c.senvio.GetSensorCurrentValue(0, 0));
+    EXPECT_EQ(first[1], -1.0);
+    EXPECT_EQ(readAll(0, nullptr, 4), -1);
+    EXPECT_EQ(readAll(0, first, -1), -1);
+    platform::WriteFileAtomically(FilePath("faults"), "GetSensorCurrentValues = -1\n");
+    EXPECT_EQ(readAll(0, first, 2), -1);
+    // A fault of the one-sensor reading reaches this reading too.
+    for (const char* fault : {"-5", "nan"}) {
+        platform::WriteFileAtomically(FilePath("faults"),
+                                      std::string("GetSensorCurrentValue = ") + fault + "\n");
+        ASSERT_EQ(readAll(0, first, 2), c.senvio.GetSensorCount(0));
+        for (const double value : first) {
+            EXPECT_EQ(std::isnan(value), std::isnan(c.senvio.GetSensorCurrentValue(0, 0)));
+            if (!std::isnan(value)) {
+                EXPECT_EQ(value, -5.0);
+            }
+        }
+    }
+}
+
 TEST_F(AbiTest, InjectedFaultsReturnTheirStatusAndCanRefuseLoading) {
     {
         LoadedComponents c = LoadComponents();

@@ -59,7 +59,7 @@ TEST(ComponentExports, OnlyTheComponentCallsLeaveEachLibrary) {
 #define QMON_CALL_NAME(type, name) #name,
         {"Torvel", {QMON_TORVEL_CALLS(QMON_CALL_NAME)}},
         {"Quilm", {QMON_QUILM_CALLS(QMON_CALL_NAME)}},
-        {"Senvio", {QMON_SENVIO_CALLS(QMON_CALL_NAME)}},
+        {"Senvio", {QMON_SENVIO_CALLS(QMON_CALL_NAME) "GetSensorCurrentValues"}},
         {"Vornix", {QMON_VORNIX_CALLS(QMON_CALL_NAME)}},
         {"clock", {QMON_CLOCK_CALLS(QMON_CALL_NAME)}},
         {"SystemInfoQMON", {QMON_SYSINFO_CALLS(QMON_CALL_NAME)}},

@@ -3,6 +3,7 @@
 #include "components/dll_loader.h"
 #include "components/dunvarra_type_defs.h"
 #include "platform/error.h"
+#include "platform/reading_pass.h"
 #include "platform/registry.h"
 #include "tests/support/fake_fan_controller.h"
 
@@ -55,6 +56,45 @@ TEST_F(SensorsTest, AcceptedTypesPassThroughUnconverted) {
     EXPECT_EQ(sensors_.IdentifySensor(Sensors::SENSOR_TYPE_VFAN, 0), 10);
     EXPECT_EQ(sensors_.GetSensorCurrentValue(Sensors::SENSOR_TYPE_TEMP, 0), 41.5);
     EXPECT_EQ(sensors_.GetSensorCurrentValue(Sensors::SENSOR_TYPE_VOLT, 0), 1.325);
+}
+
+// Inside a reading pass the first reading of a type reads the whole type in one call and
+// the pass's other readings of it come from that call; a new pass reads again. Outside a
+// pass, without the optional call and when it fails, each reading is a call of its own.
+TEST_F(SensorsTest, OnePassReadsEachTypeOnce) {
+    const std::int32_t second = FakeBoard::AddSensor(Sensors::SENSOR_TYPE_TEMP, 5, 30.0);
+    const std::int32_t temp = Sensors::SENSOR_TYPE_TEMP;
+    auto setSecond = [&](double value) {
+        FakeBoard::With([&](auto& s) { s.sensors[temp][second].value = value; });
+    };
+    const Sensors readAll(FakeBoard::Senvio(), {}, FakeBoard::SenvioReadAll());
+    FakeBoard::ClearCalls();
+    {
+        const platform::ReadingPass tick;
+        EXPECT_EQ(readAll.GetSensorCurrentValue(temp, 0), 41.5);
+        setSecond(31.0); // after the pass read the board
+        EXPECT_EQ(readAll.GetSensorCurrentValue(temp, 1), 30.0);
+        EXPECT_EQ(readAll.GetSensorCurrentValue(Sensors::SENSOR_TYPE_FAN, 0), 1800);
+        EXPECT_EQ(readAll.GetSensorCurrentValue(temp, 7), 0.0); // beyond the type's sensors
+    }
+    EXPECT_THAT(FakeBoard::Calls(),
+                ElementsAre("GetSensorCurrentValues(0,32)", "GetSensorCurrentValues(2,32)",
+                            "GetSensorCurrentValue(0,7)"));
+    {
+        const platform::ReadingPass tick;
+        EXPECT_EQ(readAll.GetSensorCurrentValue(temp, 1), 31.0);
+    }
+    FakeBoard::ClearCalls();
+    EXPECT_EQ(readAll.GetSensorCurrentValue(temp, 1), 31.0);
+    {
+        const platform::ReadingPass tick;
+        EXPECT_EQ(sensors_.GetSensorCurrentValue(temp, 1), 31.0); // no optional call
+        FakeBoard::With([](auto& s) { s.read_all_fails = true; });
+        EXPECT_EQ(readAll.GetSensorCurrentValue(temp, 0), 41.5);
+    }
+    EXPECT_THAT(FakeBoard::Calls(),
+                ElementsAre("GetSensorCurrentValue(0,1)", "GetSensorCurrentValue(0,1)",
+                            "GetSensorCurrentValues(0,32)", "GetSensorCurrentValue(0,0)"));
 }
 
 TEST_F(SensorsTest, DefaultThresholdsOnlyForTheirTypes) {

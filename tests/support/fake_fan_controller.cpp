@@ -66,6 +66,21 @@ double GetSensorCurrentValue(std::int32_t type, std::int32_t index) {
         return sensor ? sensor->value : 0.0;
     });
 }
+std::int32_t GetSensorCurrentValues(std::int32_t type, double* values, std::int32_t size) {
+    return Locked([&](FakeBoardState& s) -> std::int32_t {
+        Log(s, "GetSensorCurrentValues" + Args({type, size}));
+        if (s.read_all_fails) {
+            return -1;
+        }
+        const auto it = s.sensors.find(type);
+        const auto count =
+            it == s.sensors.end() ? std::int32_t{0} : static_cast<std::int32_t>(it->second.size());
+        for (std::int32_t i = 0; i < std::min(count, size); ++i) {
+            values[i] = it->second[static_cast<std::size_t>(i)].value;
+        }
+        return count;
+    });
+}
 std::int32_t QueueFanRedetect() {
     return Locked([&](FakeBoardState& s) {
         Log(s, "QueueFanRedetect()");
@@ -385,6 +400,10 @@ std::int32_t FakeBoard::AddSensor(std::int32_t type, std::int32_t id, double val
         list.push_back(sensor);
         return static_cast<std::int32_t>(list.size() - 1);
     });
+}
+
+GetSensorCurrentValuesFn FakeBoard::SenvioReadAll() {
+    return GetSensorCurrentValues;
 }
 
 components::SenvioApi FakeBoard::Senvio() {

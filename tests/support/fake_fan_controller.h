@@ -54,7 +54,8 @@ struct FakeBoardState {
     std::int32_t set_nominal_result = 1;
     std::int32_t threshold_changed_result = 0;
     std::int32_t polling_interval = 500;
-    bool range_frozen = false; // SetZoneRange changes nothing
+    bool range_frozen = false;   // SetZoneRange changes nothing
+    bool read_all_fails = false; // GetSensorCurrentValues answers -1
     bool log_calls = true;
     std::vector<std::string> calls;
     std::vector<double> ranges_sent;
@@ -76,6 +77,8 @@ public:
     static std::int32_t AddSensor(std::int32_t type, std::int32_t id, double value = 0);
 
     static components::SenvioApi Senvio();
+    // The sensor library's optional call that reads every sensor of a type at once.
+    static GetSensorCurrentValuesFn SenvioReadAll();
     static components::VornixApi Vornix();
 
     static std::mutex& Mutex();
