@@ -8,7 +8,8 @@
 #   - memory at the end of each monitoring run, from /proc/PID/smaps_rollup: private dirty
 #     (heap and written pages: what the program itself costs), USS (every page only it maps)
 #     and PSS (its share of every page), and the peak resident size.
-# Everything runs in a PID namespace of its own when the machine permits one, so that no
+# Everything runs in a D-Bus session of its own, as on a desktop (BENCH_SESSION_BUS=0: without
+# one), and in a PID namespace of its own when the machine permits one, so that no
 # other qmon trips the single-instance check; qmon's main window is found by its process and
 # its size, never by its title alone (the "another instance" box has the same title).
 # Usage: bench/desktop_bench.sh [--board host|virtual] [BUILD_DIR]   (default: build-app, else
@@ -49,7 +50,7 @@ done
 if [ -z "${QMON_BENCH_INNER:-}" ]; then
     [ -x "$build/app/qmon" ] || { echo "no qmon in $build (build it first)" >&2; exit 1; }
     need=()
-    for p in gkrellm conky-std psensor xdotool x11-utils xvfb xauth; do
+    for p in gkrellm conky-std psensor xdotool x11-utils xvfb xauth dbus-daemon; do
         case $p in gkrellm | psensor) [[ " ${programs[*]} " == *" $p "* ]] || continue ;; esac
         [ "$p" = conky-std ] && { [[ " ${programs[*]} " == *" conky "* ]] || continue; }
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
@@ -100,7 +101,17 @@ REG
     else
         echo "note: no PID namespace permitted here; running beside the machine's processes"
     fi
-    "${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build"
+    # The programs run in a D-Bus session of their own, as on a desktop. Without one, a Qt
+    # program's first shown widget has the accessibility bridge ask for the session bus, and
+    # libdbus starts a bus daemon for the display first (50-130 ms of waiting measured here),
+    # which no desktop session pays. BENCH_SESSION_BUS=0 measures without a session bus.
+    session=()
+    if [ "${BENCH_SESSION_BUS:-1}" != 0 ] && command -v dbus-run-session >/dev/null; then
+        session=(dbus-run-session --)
+    else
+        echo "note: no D-Bus session bus; a Qt program starts one for the display at its first window"
+    fi
+    "${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" "${session[@]}" "$0" "$build"
     exit $?
 fi
 
