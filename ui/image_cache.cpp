@@ -3,9 +3,11 @@
 #include "platform/error.h"
 
 #include <QHashFunctions>
+#include <QRect>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -83,6 +85,36 @@ struct ImageCache::Pixels {
     }
 };
 
+TrimmedImage TrimTransparentMargins(const QImage& image) {
+    if (image.isNull() || !image.hasAlphaChannel()) {
+        return {image.copy(), QPoint(0, 0)};
+    }
+    const QImage argb = image.format() == QImage::Format_ARGB32 ||
+                                image.format() == QImage::Format_ARGB32_Premultiplied
+                            ? image
+                            : image.convertToFormat(QImage::Format_ARGB32);
+    int left = argb.width();
+    int right = -1;
+    int top = argb.height();
+    int bottom = -1;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0) {
+        return {image.copy(0, 0, 1, 1), QPoint(0, 0)};
+    }
+    const QRect kept(QPoint(left, top), QPoint(right, bottom));
+    return {image.copy(kept), kept.topLeft()};
+}
+
 ImageCache::ImageCache(Decoder decode, std::size_t capacity)
     : pixels_(std::make_shared<Pixels>()), capacity_(capacity) {
     pixels_->decode = std::move(decode);
@@ -93,16 +125,20 @@ void ImageCache::DropUnheld() {
     std::erase_if(entries_, [](const auto& entry) { return entry.second.slot.expired(); });
 }
 
-Picture ImageCache::Get(const std::string& path) {
+ImageCache::Identity ImageCache::IdentityOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         // Reported here: a decoder would try every picture suffix on the name first, and
         // every localized picture that a skin does not have is looked for at start-up.
         throw Error("cannot open image \"" + path + "\": " + std::strerror(errno));
     }
-    const Identity identity{
-        static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    return Identity{static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                        st.st_mtim.tv_nsec};
+}
+
+Picture ImageCache::Get(const std::string& path) {
+    const Identity identity = IdentityOf(path);
     std::lock_guard lock(mutex_);
     const auto found = entries_.find(path);
     if (found != entries_.end() && found->second.identity == identity) {
@@ -131,6 +167,25 @@ QImage ImageCache::Load(const std::string& path) {
     std::lock_guard lock(mutex_);
     held_.insert_or_assign(path, picture);
     return image;
+}
+
+TrimmedImage ImageCache::LoadTrimmed(const std::string& path) {
+    const Identity identity = IdentityOf(path);
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = trimmed_.find(path);
+        if (found != trimmed_.end() && found->second.identity == identity) {
+            return found->second.picture;
+        }
+    }
+    // Decoded outside the lock and not through the shared pixels: only the trimmed copy stays.
+    TrimmedImage trimmed = TrimTransparentMargins(InDisplayFormat(pixels_->decode(path)));
+    std::lock_guard lock(mutex_);
+    if (trimmed_.size() >= capacity_ && trimmed_.find(path) == trimmed_.end()) {
+        trimmed_.clear(); // a skin has far fewer pictures; this bounds a runaway caller
+    }
+    trimmed_.insert_or_assign(path, TrimmedEntry{identity, trimmed});
+    return trimmed;
 }
 
 std::size_t ImageCache::Size() const {

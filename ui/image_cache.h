@@ -12,6 +12,7 @@
 #include "ui/picture.h"
 
 #include <QImage>
+#include <QPoint>
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,17 @@ namespace qmon::ui {
 // `image` in the format a pixmap made from it would have: RGB32 when every pixel is
 // opaque, premultiplied ARGB32 otherwise. Drawn, both look exactly like `image`.
 QImage InDisplayFormat(QImage image);
+
+// A picture without its fully transparent margins, and where that part stands in the whole:
+// drawn at `offset` from where the whole would be drawn, it looks exactly like the whole.
+struct TrimmedImage {
+    QImage image;
+    QPoint offset;
+};
+
+// `image` less the rows and columns at its edges whose every pixel is fully transparent (a
+// copy that shares nothing with `image`). A picture with nothing visible keeps one pixel.
+TrimmedImage TrimTransparentMargins(const QImage& image);
 
 class ImageCache {
 public:
@@ -40,6 +52,10 @@ public:
     // The picture at `path`, decoded now and held by the cache itself from then on: for
     // pictures drawn afresh again and again, such as digits; callable from any thread.
     QImage Load(const std::string& path);
+    // The picture at `path` without its transparent margins, decoded now and that part held
+    // by the cache from then on: for series of pictures of one size that are mostly
+    // transparent, such as the lit sections of a gauge; callable from any thread.
+    TrimmedImage LoadTrimmed(const std::string& path);
 
     // Pictures that some handle or the cache itself holds.
     std::size_t Size() const;
@@ -55,6 +71,13 @@ private:
         Identity identity;
         std::weak_ptr<detail::PictureSlot> slot;
     };
+    struct TrimmedEntry {
+        Identity identity;
+        TrimmedImage picture;
+    };
+
+    // The file's identity; throws qmon::Error when there is no such file.
+    static Identity IdentityOf(const std::string& path);
     // The decoder and the pictures decoded so far by their pixels, shared with the handles.
     struct Pixels;
 
@@ -65,7 +88,8 @@ private:
     std::size_t capacity_;
     mutable std::mutex mutex_;
     std::unordered_map<std::string, Entry> entries_;
-    std::unordered_map<std::string, Picture> held_; // what Load keeps
+    std::unordered_map<std::string, Picture> held_;         // what Load keeps
+    std::unordered_map<std::string, TrimmedEntry> trimmed_; // what LoadTrimmed keeps
 };
 
 } // namespace qmon::ui

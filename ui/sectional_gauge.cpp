@@ -174,9 +174,13 @@ void SectionalGauge::DrawForeground() {
             rendered = 0;
         }
         if (section_[s] != 0) {
-            const QImage picture = IniFile::LoadImageByContent(
+            // The pictures of a series are the gauge's size with only their lit sections
+            // visible: each is kept without its transparent margins and drawn where that
+            // part stands.
+            const TrimmedImage picture = IniFile::LoadTrimmedByContent(
                 NormalizePath(series_[s]->prefix + "_" + std::to_string(section_[s]) + ".qmon"));
-            sectionItems_.push_back(canvas_->CreateImage(at.x, at.y, picture, tags));
+            sectionItems_.push_back(canvas_->CreateImage(
+                at.x + picture.offset.x(), at.y + picture.offset.y(), picture.image, tags));
         }
     }
     for (int id : previous) {

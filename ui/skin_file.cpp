@@ -165,6 +165,10 @@ QImage IniFile::LoadImageByContent(const std::string& path) {
     return SkinPictures().Load(path);
 }
 
+TrimmedImage IniFile::LoadTrimmedByContent(const std::string& path) {
+    return SkinPictures().LoadTrimmed(path);
+}
+
 IniFile::IniFile(int dbcs, IniDocument document, std::string locale, ImageLoader loader)
     : dbcs_(dbcs), document_(std::move(document)), locale_(std::move(locale)),
       loader_(std::move(loader)) {}

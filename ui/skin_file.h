@@ -3,6 +3,7 @@
 // properties, images found locale-first under the section's BASE_DIR, and font records.
 
 #include "ui/entry_grammar.h"
+#include "ui/image_cache.h"
 #include "ui/ini_document.h"
 #include "ui/picture.h"
 #include "ui/value.h"
@@ -73,8 +74,11 @@ public:
     // drawn.
     static Picture LoadPicture(const std::string& path);
     // The same picture decoded now and kept for the process's life: for pictures drawn
-    // afresh again and again (digits, gauge sections).
+    // afresh again and again (digits).
     static QImage LoadImageByContent(const std::string& path);
+    // The same, without its transparent margins (gauge sections: pictures of the gauge's
+    // size that show only their lit sections).
+    static TrimmedImage LoadTrimmedByContent(const std::string& path);
 
     // Reads "QMON.cfg" in the working directory with the user's locale name.
     explicit IniFile(int dbcs);

@@ -11,9 +11,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace qmon::ui {
 namespace {
@@ -169,6 +173,72 @@ TEST(ImageCacheCapacity, AFullCacheStartsOverInsteadOfGrowing) {
     }
     EXPECT_EQ(cache.Size(), 1u);
     EXPECT_EQ(decodes, 3);
+}
+
+// A 6x4 transparent picture with the given pixels set.
+QImage WithPixels(std::initializer_list<std::pair<QPoint, QColor>> pixels) {
+    QImage image(6, 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (const auto& [at, color] : pixels) {
+        image.setPixelColor(at, color);
+    }
+    return image;
+}
+
+TEST(TrimTransparentMargins, KeepsWhatIsVisibleWhereItStands) {
+    const QColor halfRed(255, 0, 0, 128);
+    struct Case {
+        const char* name;
+        QImage image;
+        QRect kept;
+    };
+    QImage opaque(6, 4, QImage::Format_RGB32);
+    opaque.fill(Qt::blue);
+    const Case cases[] = {
+        {"inner block", WithPixels({{{2, 1}, Qt::red}, {{4, 2}, halfRed}}), QRect(2, 1, 3, 2)},
+        {"touching the corners", WithPixels({{{0, 0}, Qt::red}, {{5, 3}, Qt::red}}),
+         QRect(0, 0, 6, 4)},
+        {"one faint pixel", WithPixels({{{5, 0}, QColor(0, 0, 0, 1)}}), QRect(5, 0, 1, 1)},
+        {"nothing visible", WithPixels({}), QRect(0, 0, 1, 1)},
+        {"opaque", opaque, QRect(0, 0, 6, 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TrimmedImage trimmed = TrimTransparentMargins(c.image);
+        EXPECT_EQ(QRect(trimmed.offset, trimmed.image.size()), c.kept);
+        // Drawn at its offset over any background, the kept part looks exactly like the whole.
+        QImage whole(8, 6, QImage::Format_RGB32);
+        whole.fill(Qt::darkGreen);
+        QImage part = whole.copy();
+        QPainter(&whole).drawImage(QPoint(1, 1), c.image);
+        QPainter(&part).drawImage(QPoint(1, 1) + trimmed.offset, trimmed.image);
+        EXPECT_EQ(part, whole);
+    }
+}
+
+TEST_F(ImageCacheTest, ATrimmedPictureIsKeptUntilItsFileIsReplaced) {
+    QImage lit(5, 3, QImage::Format_ARGB32);
+    lit.fill(Qt::transparent);
+    lit.setPixelColor(3, 1, Qt::red);
+    const auto save = [&](const QImage& image) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        platform::WriteFileAtomically(path, bytes.toStdString());
+    };
+    save(lit);
+    const TrimmedImage first = cache.LoadTrimmed(path);
+    EXPECT_EQ(QRect(first.offset, first.image.size()), QRect(3, 1, 1, 1));
+    EXPECT_EQ(first.image.pixelColor(0, 0), QColor(Qt::red));
+    cache.LoadTrimmed(path);
+    EXPECT_EQ(decodes, 1);
+    lit.setPixelColor(0, 0, Qt::blue);
+    save(lit);
+    EXPECT_EQ(QRect(cache.LoadTrimmed(path).offset, cache.LoadTrimmed(path).image.size()),
+              QRect(0, 0, 4, 2));
+    EXPECT_EQ(decodes, 2);
+    EXPECT_THROW(cache.LoadTrimmed(dir + "/missing.qmon"), Error);
 }
 
 } // namespace
