@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process figures of qmon on the default virtual board under Xvfb, beside GKrellM,
 # conky and psensor started the same way on the same display in the same run:
-#   - start-up: launch to the program's main window mapped (median of several launches);
+#   - start-up: launch to the program's main window mapped (median of several launches),
+#     noted by a listener on the display's map events (bench/map_watch.cpp);
 #   - CPU seconds per minute while monitoring (qmon with its fan tray open, then with the
 #     terminal open too), in several rounds whose order alternates (ABBA), so that a change in
 #     the machine's load during the run falls on every program alike;
@@ -205,9 +206,40 @@ launch_mapped() {
     return 1
 }
 
-# Milliseconds from launch until one of the program's windows is viewable.
+# The build's start-up timer, when the build has one (it needs the xcb headers).
+map_watch="$build/bench/qmon-map-watch"
+
+# Milliseconds from launch until the program's window maps (qmon: its main window; the
+# others: their first top-level window). With the timer, a listener on the root window's map
+# events notes the moment, so every program is timed alike and none pays for being watched;
+# without it, the polling below is used (it costs the starting program some of the two cores).
 startup_ms() {
     local start end
+    if [ -x "$map_watch" ]; then
+        local size=any ready
+        [ "$1" = qmon ] && size=$main_size
+        for _ in 1 2 3; do
+            local watcher out
+            coproc WATCH { exec "$map_watch" "$size" 30000; }
+            watcher=$WATCH_PID
+            exec {out}<&"${WATCH[0]}"
+            read -r ready <&"$out" || ready=''
+            start=$(now_ms)
+            launch "$1"
+            end=''
+            [ "$ready" = ready ] && read -r end <&"$out" || true
+            exec {out}<&-
+            kill "$watcher" 2>/dev/null || true
+            wait "$watcher" 2>/dev/null || true
+            stop
+            if [ -n "$end" ]; then
+                echo $((end - start))
+                return
+            fi
+        done
+        echo "$1: no window mapped in three launches" >&2
+        return
+    fi
     for _ in 1 2 3; do
         start=$(now_ms)
         launch "$1"

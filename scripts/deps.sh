@@ -8,7 +8,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
     gettext clang libclang-rt-14-dev clang-format
-    xvfb xauth procps x11-utils
+    xvfb xauth procps x11-utils libxcb1-dev
     libsystemd-dev dbus-daemon python3-dbusmock
     fonts-dejavu-core fonts-urw-base35 fonts-droid-fallback
     dpkg-dev debhelper lintian desktop-file-utils appstream xdg-utils xdotool
