@@ -206,8 +206,13 @@ launch_mapped() {
     return 1
 }
 
-# The build's start-up timer, when the build has one (it needs the xcb headers).
+# The build's start-up timer, when the build has one (a build configured with
+# -DQMON_BUILD_BENCHMARKS=ON where the xcb headers are installed).
 map_watch="$build/bench/qmon-map-watch"
+if [ ! -x "$map_watch" ]; then
+    echo "note: no $map_watch in this build (configure it with -DQMON_BUILD_BENCHMARKS=ON):" \
+        "start-up is found by polling, which slows the starting program" >&2
+fi
 
 # Milliseconds from launch until the program's window maps (qmon: its main window; the
 # others: their first top-level window). With the timer, a listener on the root window's map

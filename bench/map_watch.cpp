@@ -92,7 +92,14 @@ int main(int argc, char** argv) {
     xcb_connection_t* c = connection.get();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask));
+    // Without the root's map events nothing would ever match: say so instead of waiting.
+    if (xcb_generic_error_t* error = xcb_request_check(
+            c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask))) {
+        std::fprintf(stderr, "cannot listen to the display's map events (X error %d)\n",
+                     error->error_code);
+        std::free(error);
+        return 1;
+    }
     std::printf("ready\n");
     std::fflush(stdout);
 

@@ -16,14 +16,20 @@ namespace qmon::ui {
 
 namespace {
 
+// `image` itself when its pixels are 32-bit with alpha, else a 32-bit copy: one whose
+// qAlpha of every pixel can be read straight from its scan lines.
+QImage WithAlphaPerPixel(const QImage& image) {
+    return image.format() == QImage::Format_ARGB32 ||
+                   image.format() == QImage::Format_ARGB32_Premultiplied
+               ? image
+               : image.convertToFormat(QImage::Format_ARGB32);
+}
+
 bool HasTranslucentPixel(const QImage& image) {
     if (!image.hasAlphaChannel()) {
         return false;
     }
-    const QImage argb = image.format() == QImage::Format_ARGB32 ||
-                                image.format() == QImage::Format_ARGB32_Premultiplied
-                            ? image
-                            : image.convertToFormat(QImage::Format_ARGB32);
+    const QImage argb = WithAlphaPerPixel(image);
     for (int y = 0; y < argb.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x) {
@@ -89,10 +95,7 @@ TrimmedImage TrimTransparentMargins(const QImage& image) {
     if (image.isNull() || !image.hasAlphaChannel()) {
         return {image.copy(), QPoint(0, 0)};
     }
-    const QImage argb = image.format() == QImage::Format_ARGB32 ||
-                                image.format() == QImage::Format_ARGB32_Premultiplied
-                            ? image
-                            : image.convertToFormat(QImage::Format_ARGB32);
+    const QImage argb = WithAlphaPerPixel(image);
     int left = argb.width();
     int right = -1;
     int top = argb.height();
